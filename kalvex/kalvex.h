@@ -1,0 +1,84 @@
+/* The link library's C interface: five entry points bound by name at start-up.
+ * Register values cross this boundary in host byte order.
+ *
+ * libkalvex, our implementation for Linux, is a Modbus RTU master on a serial device
+ * (libmodbus). It keeps one open port for the whole process and expects all calls from one
+ * thread.
+ *
+ * init_comm(port, baud, parity): closes the port opened before, if any, then opens `port`
+ *   with 8 data bits, 1 stop bit and the parity index 0 none, 1 odd, 2 even. `port` is a
+ *   device path when it contains "/"; "COMn" (n = 1..256, any case) is the device named by
+ *   the environment variable KALVEX_COMn when that is set and not empty, else /dev/ttyS(n-1).
+ *   A pseudo-terminal has no parity and is opened without, whatever the index. Rates
+ *   without a classic termios code (28800) are set exactly. Returns 0 when open; otherwise
+ *   KALVEX_INVALID_REQUEST (empty or unknown name, baud <= 0, parity index above 2) or
+ *   KALVEX_LINK_FAILURE (the device cannot be opened or set up), with no port left open.
+ * invoke_modb(station, function, first, count, data): one transaction with function 3 (fills
+ *   data[0..count) on success only) or 16 (sends data[0..count)). Stations are 1..247.
+ *   Returns 0, an exception code 1..8 of the module, or one of the codes below. After a
+ *   failure the input is flushed before the next transaction, so a late reply cannot be
+ *   taken for the next one's.
+ * SetTout(ms): the time the module has to start its answer; bytes of one answer may be
+ *   apart by at most 50 ms. Kept across re-opens; 500 until first set; a value <= 0 is
+ *   ignored.
+ * EnumParameters(): there are no parameters to describe; returns 0.
+ * Send_And_Receive(...): raw exchanges are not supported; returns -1 and touches nothing. */
+#ifndef KALVEX_H
+#define KALVEX_H
+
+#include <stdint.h>
+
+#ifdef _WIN32
+#define KALVEX_CALL __stdcall
+#define KALVEX_EXPORT __declspec(dllexport)
+#else
+#define KALVEX_CALL
+#define KALVEX_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result codes of invoke_modb besides 0 (success) and 1..8 (Modbus exception codes).
+ * Codes from 18 on are link errors the tool does not tell apart ("unknown link error"). */
+enum {
+    KALVEX_NO_ANSWER = 14, /* nothing, or only part of an answer, within the time-out */
+    KALVEX_UNSUPPORTED_FUNCTION = 15, /* a function other than 3 and 16 */
+    KALVEX_BUFFER_TOO_SMALL = 16, /* count above one frame: 125 to read, 123 to write */
+    KALVEX_CRC_ERROR = 17,
+    KALVEX_INVALID_REQUEST = 18, /* station outside 1..247, count 0 or no data buffer */
+    KALVEX_PORT_NOT_OPEN = 19,
+    KALVEX_LINK_FAILURE = 20, /* the device failed (e.g. EIO: adapter pulled, pty closed) */
+    KALVEX_BAD_REPLY = 21 /* wrong station, function or length, or an exception
+                             code outside 1..8 */
+};
+
+/* Opens the serial port; parity 0 = none, 1 = odd, 2 = even. 0 when open. */
+typedef int32_t(KALVEX_CALL *init_comm_fn)(const char *port, int32_t baud, uint8_t parity);
+/* One Modbus transaction: function 3 fills data[0..count), function 16 sends it. */
+typedef int32_t(KALVEX_CALL *invoke_modb_fn)(uint8_t station, uint8_t function, uint16_t first,
+                                             uint16_t count, uint16_t *data);
+/* Number of parameters the library can describe. */
+typedef int32_t(KALVEX_CALL *EnumParameters_fn)(void);
+/* A raw request/reply exchange; returns the reply length or a negative error. */
+typedef int32_t(KALVEX_CALL *Send_And_Receive_fn)(const uint8_t *request, int32_t requestLength,
+                                                  uint8_t *reply, int32_t replyCapacity);
+/* Answer time-out in milliseconds. */
+typedef void(KALVEX_CALL *SetTout_fn)(int32_t timeout);
+
+/* The five entry points as bound by the tool, in the order they are looked up. */
+typedef struct KalvexEntryPoints
+{
+    init_comm_fn init_comm;
+    invoke_modb_fn invoke_modb;
+    EnumParameters_fn EnumParameters;
+    Send_And_Receive_fn Send_And_Receive;
+    SetTout_fn SetTout;
+} KalvexEntryPoints;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
