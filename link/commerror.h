@@ -1,0 +1,32 @@
+#pragma once
+
+#include "common/exception.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+
+// A register access that failed on every try. Carries only its message; the result code that
+// caused it is not kept.
+class ECommError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The module's Modbus exception replies 1..8, as the engineer reads them.
+inline constexpr std::array<QStringView, 8> ModbusExceptionTexts {
+    u"Недопустимая функция",
+    u"Недопустимый адрес данных",
+    u"Недопустимое значение данных",
+    u"Сбой устройства",
+    u"Подтверждение",
+    u"Устойство занято",
+    u"Отрицательное подтверждение",
+    u"Ошибка памяти",
+};
+
+// The message of ECommError for a link result code. Codes the library does not define
+// (0 and below, 9..13, above 17) read as an unknown link error.
+QString CommErrorText(qint32 code);

@@ -1,0 +1,3 @@
+#include "link/moduleimage.h"
+
+TModuleImage ModuleImage;

@@ -1,0 +1,85 @@
+#include "link/registeraccess.h"
+
+#include "common/exception.h"
+#include "kalvex/kalvex.h"
+#include "link/commerror.h"
+#include "link/linklibrary.h"
+#include "link/linkstate.h"
+#include "link/modbusparams.h"
+#include "link/registers.h"
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+constexpr quint8 FunctionReadHoldingRegisters = 3;
+constexpr quint8 FunctionWriteMultipleRegisters = 16;
+
+// One transaction with tries. Tries go back to back: each is bounded by the library's answer
+// time-out. A try count of 0 would report a failure that never happened, so at least one try
+// is made.
+void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
+{
+    const quint16 tries = std::max<quint16>(ModbusParams.TryCount, 1);
+    qint32 code = 0;
+    for (quint16 attempt = 0; attempt < tries; ++attempt) {
+        code = LinkLibrary().invoke_modb(ModbusParams.Station, function, first, count, data);
+        if (code == 0) {
+            ReportLinkState(0);
+            return;
+        }
+    }
+    ReportLinkState(code);
+    throw ECommError(CommErrorText(code));
+}
+} // namespace
+
+void ReadRegisters(quint16 first, quint16 count, quint16 *dest)
+{
+    if (count > MaxReadCount)
+        throw Exception(QStringLiteral("Чтение %1 регистров с адреса %2 невозможно: "
+                                       "за один раз читается не более %3 регистров")
+                            .arg(count)
+                            .arg(first)
+                            .arg(MaxReadCount));
+    std::array<quint16, MaxReadCount> buffer {};
+    transact(FunctionReadHoldingRegisters, first, count, buffer.data());
+    std::copy_n(buffer.begin(), count, dest);
+}
+
+quint16 ReadRegister(quint16 reg)
+{
+    quint16 value = 0;
+    ReadRegisters(reg, 1, &value);
+    return value;
+}
+
+void WriteRegisters(quint16 first, quint16 count, const quint16 *src)
+{
+    // The library only reads the data of function 16; its C signature is shared with reads.
+    transact(FunctionWriteMultipleRegisters, first, count, const_cast<quint16 *>(src));
+}
+
+void WriteRegister(quint16 reg, quint16 value)
+{
+    WriteRegisters(reg, 1, &value);
+}
+
+void UnlockAndWriteRegisters(quint16 first, quint16 count, const quint16 *src)
+{
+    WriteRegister(RegUnlock, CommandWord);
+    WriteRegisters(first, count, src);
+}
+
+void UnlockAndWriteRegister(quint16 reg, quint16 value)
+{
+    UnlockAndWriteRegisters(reg, 1, &value);
+}
+
+void RestartModule()
+{
+    WriteRegister(RegRestart, CommandWord);
+    ReportLinkState(KALVEX_NO_ANSWER);
+    platform::Sleep(ModbusParams.RestartDelay);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+// A scripted stand-in for the link library, bound through BindLinkLibrary. Each invoke_modb
+// call is recorded and answered with the next scripted reply; once the script is used up the
+// module is silent (no answer).
+namespace fakelink {
+
+struct Call
+{
+    quint8 station = 0;
+    quint8 function = 0;
+    quint16 first = 0;
+    quint16 count = 0;
+    QList<quint16> values; // the data handed over with function 16
+
+    bool operator==(const Call &) const = default;
+};
+
+// For QCOMPARE's report of a mismatch.
+char *toString(const Call &call);
+
+struct Reply
+{
+    qint32 code = 0;
+    // Written into the caller's buffer (at most count of them) whatever the code, as a library
+    // that leaves half a reply behind would.
+    QList<quint16> values;
+};
+
+// Binds the fake and clears calls and script.
+void Install();
+void Script(const QList<Reply> &replies);
+const QList<Call> &Calls();
+
+} // namespace fakelink
