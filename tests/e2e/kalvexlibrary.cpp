@@ -1,0 +1,48 @@
+#include "kalvexlibrary.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+struct Binding
+{
+    KalvexEntryPoints entryPoints {};
+    QString error;
+    bool bound = false;
+};
+
+template<typename Fn> bool resolve(void *library, const char *name, Fn &slot, QString &error)
+{
+    slot = reinterpret_cast<Fn>(dlsym(library, name));
+    if (!slot)
+        error = QStringLiteral("libkalvex has no %1").arg(QLatin1String(name));
+    return slot != nullptr;
+}
+
+Binding bind()
+{
+    Binding binding;
+    // Kept loaded until the process ends, as in the tool.
+    void *library = dlopen(KALVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        binding.error = QString::fromLocal8Bit(dlerror());
+        return binding;
+    }
+    KalvexEntryPoints &e = binding.entryPoints;
+    binding.bound = resolve(library, "init_comm", e.init_comm, binding.error)
+        && resolve(library, "invoke_modb", e.invoke_modb, binding.error)
+        && resolve(library, "EnumParameters", e.EnumParameters, binding.error)
+        && resolve(library, "Send_And_Receive", e.Send_And_Receive, binding.error)
+        && resolve(library, "SetTout", e.SetTout, binding.error);
+    return binding;
+}
+
+} // namespace
+
+const KalvexEntryPoints *loadKalvex(QString *error)
+{
+    static const Binding binding = bind();
+    if (error)
+        *error = binding.error;
+    return binding.bound ? &binding.entryPoints : nullptr;
+}

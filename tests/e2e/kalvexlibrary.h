@@ -1,0 +1,10 @@
+// The real libkalvex from the build, bound by name the way the tool binds it.
+#pragma once
+
+#include "kalvex/kalvex.h"
+
+#include <QString>
+
+// Loads libkalvex once per process and resolves the five entry points. nullptr when the
+// library or any entry point is missing; `error` then says which.
+const KalvexEntryPoints *loadKalvex(QString *error = nullptr);
