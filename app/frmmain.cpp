@@ -1,0 +1,107 @@
+#include "app/frmmain.h"
+
+#include "app/dialogs.h"
+#include "app/parcom.h"
+#include "app/portstate.h"
+#include "app/settings.h"
+#include "common/guard.h"
+#include "link/linklibrary.h"
+#include "link/modbusparams.h"
+#include "monitor/pollpanel.h"
+
+#include "ui_frmmain.h"
+
+#include <QLabel>
+#include <QScreen>
+
+TfrmMain *frmMain = nullptr;
+
+TfrmMain::TfrmMain(QWidget *parent)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , ui(new Ui::TfrmMain)
+    , portLine(new QLabel(this))
+{
+    frmMain = this;
+    ui->setupUi(this);
+    portLine->setObjectName(QStringLiteral("StatusPanel"));
+    ui->StatusBar1->addWidget(portLine, 1);
+    ui->StatusBar1->setSizeGripEnabled(false);
+
+    ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);
+    ConnectGuarded(ui->miComPars, &QAction::triggered, this, &TfrmMain::miComParsClick);
+
+    FormCreate();
+
+    setFixedSize(sizeHint());
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmMain::~TfrmMain()
+{
+    delete ui;
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+TPollPanel *TfrmMain::pollPanel() const
+{
+    return ui->Panel1;
+}
+
+void TfrmMain::FormCreate()
+{
+    QCoreApplication::setApplicationName(windowTitle());
+    LoadModbusParams();
+    const bool opened = OpenPort(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity);
+    // A port that did not open switches automatic link setup off.
+    if (ui->Panel1->cbUseHotlink()->isChecked())
+        ui->Panel1->cbUseHotlink()->setChecked(opened);
+    ShowPortState(opened);
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown) {
+        shown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow()
+{
+    ui->Panel1->cbUseHotlinkClick();
+}
+
+void TfrmMain::SuspendTimers()
+{
+    ui->Panel1->tmPoll.setEnabled(false);
+    ui->Panel1->tmLink.setEnabled(false);
+}
+
+void TfrmMain::ResumeTimers()
+{
+    ui->Panel1->chbPollClick();
+}
+
+void TfrmMain::ShowPortState(bool open)
+{
+    portLine->setText(PortStateText(open));
+}
+
+void TfrmMain::chbxFormTopClick()
+{
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, ui->chbxFormTop->isChecked());
+    // Changing a window flag hides the window; bring it back where it was.
+    if (visible)
+        show();
+}
+
+void TfrmMain::miComParsClick()
+{
+    ShowModalDialog(ParCOM, this);
+}

@@ -1,0 +1,94 @@
+#include "app/parcom.h"
+
+#include "app/frmmain.h"
+#include "app/settings.h"
+#include "common/exception.h"
+#include "common/guard.h"
+#include "common/intparse.h"
+#include "common/keyfilter.h"
+#include "link/linklibrary.h"
+#include "link/modbusparams.h"
+
+#include "ui_parcom.h"
+
+TParCOM *ParCOM = nullptr;
+
+namespace {
+const int speeds[] = { 2400, 4800, 9600, 19200, 28800, 38400, 57600, 115200 };
+
+// The leading decimal digits of the address field; an empty field counts as 0. Anything above
+// the valid range is only compared, so the value saturates instead of overflowing.
+int leadingNumber(const QString &text)
+{
+    int value = 0;
+    for (QChar c : text) {
+        if (!c.isDigit() || c.unicode() > u'9')
+            break;
+        value = qMin(value * 10 + (c.unicode() - u'0'), 1000);
+    }
+    return value;
+}
+} // namespace
+
+TParCOM::TParCOM(QWidget *parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                  | Qt::WindowCloseButtonHint)
+    , ui(new Ui::TParCOM)
+{
+    ui->setupUi(this);
+    ui->edAddress->installEventFilter(new DigitsOnlyFilter(ui->edAddress));
+    ConnectGuarded(ui->btOk, &QPushButton::clicked, this, &TParCOM::btOkClick);
+    ConnectGuarded(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ui->btnSetByDefault, &QPushButton::clicked, this,
+                   &TParCOM::btnSetByDefaultClick);
+
+    ui->cbPort->setCurrentIndex(
+        ui->cbPort->findText(ModbusParams.PortName, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    const auto speed = std::find(std::begin(speeds), std::end(speeds), ModbusParams.Baud);
+    ui->cbSpeed->setCurrentIndex(speed == std::end(speeds) ? -1 : int(speed - std::begin(speeds)));
+    ui->cbParity->setCurrentIndex(ModbusParams.Parity < ui->cbParity->count() ? ModbusParams.Parity
+                                                                              : -1);
+    ui->edAddress->setText(QString::number(ModbusParams.Station));
+    setFixedSize(sizeHint());
+}
+
+TParCOM::~TParCOM()
+{
+    delete ui;
+}
+
+void TParCOM::btOkClick()
+{
+    const int address = leadingNumber(ui->edAddress->text());
+    if (address == 0 || address > 247) {
+        ui->edAddress->setFocus();
+        throw Exception(QStringLiteral("Адрес должен быть от 1 до 247!"));
+    }
+    const QString port = ui->cbPort->currentText();
+    const qint32 baud = StrToInt(ui->cbSpeed->currentText());
+    if (ui->cbParity->currentIndex() < 0) {
+        ui->cbParity->setFocus();
+        throw Exception(QStringLiteral("Не выбрана четность!"));
+    }
+    const quint8 parity = quint8(ui->cbParity->currentIndex());
+    if (!OpenPort(port, baud, parity))
+        return;
+
+    ModbusParams.Station = quint8(address);
+    ModbusParams.PortName = port;
+    ModbusParams.Baud = baud;
+    ModbusParams.Parity = parity;
+    if (frmMain)
+        frmMain->ShowPortState(true);
+    SaveModbusParams();
+    accept();
+}
+
+void TParCOM::btnSetByDefaultClick()
+{
+    ui->cbPort->setCurrentIndex(ui->cbPort->findText(QStringLiteral("COM1")));
+    ui->cbSpeed->setCurrentIndex(ui->cbSpeed->findText(QStringLiteral("19200")));
+    ui->cbParity->setCurrentIndex(ui->cbParity->findText(QStringLiteral("Even")));
+    ui->edAddress->setText(QStringLiteral("1"));
+}

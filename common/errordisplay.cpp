@@ -1,0 +1,22 @@
+#include "common/errordisplay.h"
+
+#include "platform/messagebox.h"
+
+#include <QApplication>
+
+QString TopLevelErrorText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void ShowTopLevelError(const QString &message)
+{
+    platform::MessageBoxRequest request;
+    request.owner = QApplication::activeWindow();
+    request.text = TopLevelErrorText(message);
+    request.caption = QCoreApplication::applicationName();
+    request.icon = platform::MsgIcon::Error;
+    platform::ShowMessageBox(request);
+}

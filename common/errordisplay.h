@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The text the top-level display shows: a full stop is added when the last character sorts
+// after "." (letters, digits, "?"); texts ending in "!" or "." stay as they are.
+QString TopLevelErrorText(const QString &message);
+
+// The box for every error a handler leaves unhandled: error icon, the application title as
+// caption.
+void ShowTopLevelError(const QString &message);

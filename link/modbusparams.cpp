@@ -1,0 +1,3 @@
+#include "link/modbusparams.h"
+
+TModbusParams ModbusParams;

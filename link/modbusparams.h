@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The link settings in force: loaded from the settings file at start-up, changed only by a
+// successful OK of the port dialog.
+struct TModbusParams
+{
+    quint8 Station = 1;
+    QString PortName = QStringLiteral("COM1");
+    qint32 Baud = 19200;
+    quint8 Parity = 2;
+    QString Alpha = QStringLiteral("A");
+    quint16 TryCount = 3;
+    quint16 Timeout = 500;
+    quint16 RestartDelay = 3000;
+};
+
+extern TModbusParams ModbusParams;

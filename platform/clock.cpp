@@ -1,0 +1,43 @@
+#include "platform/clock.h"
+
+#include <QThread>
+
+namespace platform {
+namespace {
+SleepHook &sleepHook()
+{
+    static SleepHook hook;
+    return hook;
+}
+
+TodayHook &todayHook()
+{
+    static TodayHook hook;
+    return hook;
+}
+} // namespace
+
+void Sleep(unsigned milliseconds)
+{
+    if (sleepHook())
+        sleepHook()(milliseconds);
+    else
+        QThread::msleep(milliseconds);
+}
+
+void SetSleepHook(SleepHook hook)
+{
+    sleepHook() = std::move(hook);
+}
+
+QDate Today()
+{
+    return todayHook() ? todayHook()() : QDate::currentDate();
+}
+
+void SetTodayHook(TodayHook hook)
+{
+    todayHook() = std::move(hook);
+}
+
+} // namespace platform
