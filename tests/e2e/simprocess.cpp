@@ -1,0 +1,94 @@
+#include "simprocess.h"
+
+#include "controlsocket.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+constexpr int startTimeoutMs = 10000;
+constexpr int stopTimeoutMs = 3000;
+
+} // namespace
+
+SimProcess::SimProcess(const QString &workDir)
+    : m_linkPath(QDir(workDir).filePath("vk280.pty"))
+    , m_controlPath(QDir(workDir).filePath("control.sock"))
+    , m_logPath(QDir(workDir).filePath("sim.log"))
+{
+    m_process.setProgram(VK280_SIM_PATH);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setReadChannel(QProcess::StandardOutput);
+}
+
+SimProcess::~SimProcess()
+{
+    stop();
+}
+
+bool SimProcess::start(const QStringList &extraArguments)
+{
+    stop();
+    m_error.clear();
+    m_ptyPath.clear();
+    m_process.setArguments(
+        QStringList { "--link", m_linkPath, "--control", m_controlPath, "--log", m_logPath }
+        + extraArguments);
+    m_process.start();
+    if (!m_process.waitForStarted(startTimeoutMs)) {
+        m_error = "vk280-sim did not start: " + m_process.errorString();
+        return false;
+    }
+    QDeadlineTimer deadline(startTimeoutMs);
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(int(deadline.remainingTime())))
+        ;
+    if (!m_process.canReadLine()) {
+        m_error = "vk280-sim printed no pty: "
+            + QString::fromLocal8Bit(m_process.readAllStandardError());
+        stop();
+        return false;
+    }
+    m_ptyPath = QString::fromLocal8Bit(m_process.readLine().trimmed());
+    // The socket may come up just after the pty line.
+    while (!deadline.hasExpired()) {
+        if (QFile::exists(m_linkPath) && sendControlCommand(m_controlPath, "get 1024"))
+            return true;
+        QThread::msleep(5);
+    }
+    m_error = "vk280-sim control socket does not answer";
+    stop();
+    return false;
+}
+
+void SimProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(stopTimeoutMs)) {
+        m_process.kill();
+        m_process.waitForFinished(stopTimeoutMs);
+    }
+}
+
+bool SimProcess::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+QString SimProcess::control(const QString &command) const
+{
+    return sendControlCommand(m_controlPath, command)
+        .value_or(QStringLiteral("error: the control socket does not answer"));
+}
+
+QStringList SimProcess::logLines() const
+{
+    QFile log(m_logPath);
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+}

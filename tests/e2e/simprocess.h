@@ -1,0 +1,42 @@
+// One vk280-sim process on a pty of its own, for end-to-end tests and benchmarks.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class SimProcess
+{
+public:
+    // The sim's link, control socket and log are placed in `workDir`, which must exist.
+    explicit SimProcess(const QString &workDir);
+    ~SimProcess();
+    SimProcess(const SimProcess &) = delete;
+    SimProcess &operator=(const SimProcess &) = delete;
+
+    // Starts the sim with --link, --control and --log plus `extraArguments`, and waits until
+    // it has printed its pty and its control socket answers. False (see errorString) if not.
+    bool start(const QStringList &extraArguments = {});
+    // SIGTERM, then SIGKILL if it does not end soon. Safe to call when not running.
+    void stop();
+    bool isRunning() const;
+
+    QString linkPath() const { return m_linkPath; }
+    QString ptyPath() const { return m_ptyPath; }
+    QString logPath() const { return m_logPath; }
+    QString errorString() const { return m_error; }
+
+    // Sends one line command on the control socket; its answer line ("ok", "error: ...", a
+    // value), or an "error: ..." of our own when the socket does not answer.
+    QString control(const QString &command) const;
+    // The transaction log written so far, one line per transaction.
+    QStringList logLines() const;
+
+private:
+    QProcess m_process;
+    QString m_linkPath;
+    QString m_controlPath;
+    QString m_logPath;
+    QString m_ptyPath;
+    QString m_error;
+};
