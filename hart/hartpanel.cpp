@@ -1,0 +1,95 @@
+#include "hart/hartpanel.h"
+
+#include "link/moduleimage.h"
+#include "link/registeraccess.h"
+#include "link/registers.h"
+
+#include "ui_hartpanel.h"
+
+#include <QStringView>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace {
+
+const QColor ModemStateColour(0, 0, 128);
+const QColor SlavePresentColour(192, 220, 192);
+const QColor SlaveAbsentColour(192, 192, 192);
+
+// Indexed by the two low bits of the modem state register; the module leaves the others to us
+// undefined.
+constexpr std::array<QStringView, 4> ModemStateTexts {
+    u"ГОТОВ",
+    u"ЗАНЯТ",
+    u"ПОЛЛИНГ",
+    u"НЕИЗВЕСТНОЕ (ОШИБКА)!",
+};
+constexpr quint16 ModemStateMask = 3;
+
+// The widest text a slave box shows, and what a line edit keeps free beside its text: two
+// pixels of margin on each side and room for the cursor.
+constexpr QStringView WidestSlaveText = u"15";
+constexpr int LineEditTextPadding = 6;
+
+void SetColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+// As narrow as the box's own style and font allow while the widest slave address still fits.
+void FitSlaveBox(QLineEdit *box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QFontMetrics metrics(box->font());
+    const QSize text(metrics.horizontalAdvance(WidestSlaveText.toString()) + LineEditTextPadding,
+                     metrics.height());
+    box->setFixedWidth(
+        box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, box).width());
+}
+
+} // namespace
+
+THartPanel::THartPanel(QWidget *parent)
+    : QGroupBox(parent)
+    , ui(new Ui::THartPanel)
+{
+    ui->setupUi(this);
+    SetColour(ui->lbStatusHART_Modem, QPalette::WindowText, ModemStateColour);
+
+    slaveBoxes
+        = { ui->edSSE_1,  ui->edSSE_2,  ui->edSSE_3,  ui->edSSE_4,  ui->edSSE_5,  ui->edSSE_6,
+            ui->edSSE_7,  ui->edSSE_8,  ui->edSSE_9,  ui->edSSE_10, ui->edSSE_11, ui->edSSE_12,
+            ui->edSSE_13, ui->edSSE_14, ui->edSSE_15, ui->edSSE_16 };
+    for (QLineEdit *box : slaveBoxes) {
+        FitSlaveBox(box);
+        SetColour(box, QPalette::Base, SlaveAbsentColour);
+    }
+}
+
+THartPanel::~THartPanel()
+{
+    delete ui;
+}
+
+void THartPanel::RefreshHartModemStatus()
+{
+    ModuleImage.modemState = ReadRegister(RegModemState);
+    ModuleImage.slaveStatus = ReadRegister(RegSlaveStatus);
+    ui->lbStatusHART_Modem->setText(
+        ModemStateTexts[ModuleImage.modemState & ModemStateMask].toString());
+    ShowSlaveStatus(ModuleImage.slaveStatus);
+}
+
+void THartPanel::ShowSlaveStatus(quint16 mask)
+{
+    for (std::size_t address = 0; address < slaveBoxes.size(); ++address) {
+        QLineEdit *box = slaveBoxes[address];
+        const bool present = mask & (1u << address);
+        SetColour(box, QPalette::Base, present ? SlavePresentColour : SlaveAbsentColour);
+        box->repaint();
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include <array>
+
+class QLineEdit;
+
+namespace Ui {
+class THartPanel;
+}
+
+// The main window's group for the module's HART modem. Its status half shows, at every poll,
+// the modem state and one box per slave address 0..15 coloured from the slave status mask.
+class THartPanel : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit THartPanel(QWidget *parent = nullptr);
+    ~THartPanel() override;
+
+    // Reads the modem state, then the slave status mask, and shows both. A failed read raises
+    // ECommError before anything on the panel changes.
+    void RefreshHartModemStatus();
+
+    // Bit i of mask lights the box of slave address i; each box is painted before returning,
+    // so the row is current even while the next register access blocks the thread.
+    void ShowSlaveStatus(quint16 mask);
+
+private:
+    Ui::THartPanel *ui;
+    std::array<QLineEdit *, 16> slaveBoxes;
+};
