@@ -34,9 +34,10 @@ bool SimProcess::start(const QStringList &extraArguments)
     stop();
     m_error.clear();
     m_ptyPath.clear();
-    m_process.setArguments(
-        QStringList { "--link", m_linkPath, "--control", m_controlPath, "--log", m_logPath }
-        + extraArguments);
+    QStringList arguments { "--link", m_linkPath, "--control", m_controlPath };
+    if (m_logging)
+        arguments << "--log" << m_logPath;
+    m_process.setArguments(arguments + extraArguments);
     m_process.start();
     if (!m_process.waitForStarted(startTimeoutMs)) {
         m_error = "vk280-sim did not start: " + m_process.errorString();

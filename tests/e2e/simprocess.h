@@ -14,7 +14,9 @@ public:
     SimProcess(const SimProcess &) = delete;
     SimProcess &operator=(const SimProcess &) = delete;
 
-    // Starts the sim with --link, --control and --log plus `extraArguments`, and waits until
+    // Whether the next start passes --log (on by default; benchmarks leave it off).
+    void setLogging(bool on) { m_logging = on; }
+    // Starts the sim with --link, --control, --log (when logging) and `extraArguments`; waits until
     // it has printed its pty and its control socket answers. False (see errorString) if not.
     bool start(const QStringList &extraArguments = {});
     // SIGTERM, then SIGKILL if it does not end soon. Safe to call when not running.
@@ -39,4 +41,5 @@ private:
     QString m_logPath;
     QString m_ptyPath;
     QString m_error;
+    bool m_logging = true;
 };

@@ -1,0 +1,144 @@
+// Three-register reads per second from vk280-sim over a pty: through libkalvex and through a
+// bare libmodbus loop on the same pty, in alternating rounds, so the library's own cost shows
+// as the ratio of the two.
+#include "bareexchange.h"
+#include "kalvexlibrary.h"
+#include "simprocess.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <modbus.h>
+#include <vector>
+
+namespace {
+
+constexpr int station = 1;
+constexpr int firstRegister = 1024; // the poll block 1024..1026
+constexpr int registerCount = 3;
+constexpr int baud = 19200;
+constexpr int warmUpReads = 200;
+constexpr double goal = 0.95;
+
+using ReadOnce = std::function<bool()>;
+
+// Reads for `seconds`; the rate in reads per second, or a negative value on a failed read.
+double readsPerSecond(const ReadOnce &readOnce, double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    long reads = 0;
+    for (auto now = start; now < end; now = Clock::now()) {
+        if (!readOnce())
+            return -1;
+        ++reads;
+    }
+    return reads / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "kalvex_bench: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("libkalvex against raw libmodbus, reads of 1024..1026");
+    parser.addHelpOption();
+    parser.addOption({ "rounds", "rounds, each running both loops (default 10)", "n", "10" });
+    parser.addOption({ "seconds", "seconds each loop runs per round (default 0.5)", "s", "0.5" });
+    parser.process(app);
+    const int rounds = std::max(1, parser.value("rounds").toInt());
+    const double seconds = std::max(0.1, parser.value("seconds").toDouble());
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return fail("no temporary directory");
+    SimProcess sim(dir.path());
+    sim.setLogging(false);
+    if (!sim.start())
+        return fail(qPrintable(sim.errorString()));
+    const std::string link = sim.linkPath().toStdString();
+
+    QString error;
+    const KalvexEntryPoints *kalvex = loadKalvex(&error);
+    if (!kalvex)
+        return fail(qPrintable(error));
+    // Even parity, as the tool's default settings ask.
+    if (kalvex->init_comm(link.c_str(), baud, 2) != 0)
+        return fail("libkalvex cannot open the sim's pty");
+    kalvex->SetTout(500);
+    uint16_t kalvexData[registerCount];
+    const ReadOnce kalvexRead = [&] {
+        return kalvex->invoke_modb(station, 3, firstRegister, registerCount, kalvexData) == 0;
+    };
+
+    modbus_t *raw = modbus_new_rtu(link.c_str(), baud, 'N', 8, 1);
+    if (!raw || modbus_connect(raw) != 0)
+        return fail("libmodbus cannot open the sim's pty");
+    modbus_set_slave(raw, station);
+    modbus_set_response_timeout(raw, 0, 500'000);
+    uint16_t rawData[registerCount];
+    const ReadOnce rawRead = [&] {
+        return modbus_read_registers(raw, firstRegister, registerCount, rawData) == registerCount;
+    };
+
+    for (int i = 0; i < warmUpReads; ++i) {
+        if (!kalvexRead() || !rawRead())
+            return fail("a warm-up read failed");
+    }
+
+    std::vector<double> kalvexRates;
+    std::vector<double> rawRates;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate which loop goes first, so a drift of the machine favours neither.
+        const bool kalvexFirst = round % 2 == 0;
+        const double first = readsPerSecond(kalvexFirst ? kalvexRead : rawRead, seconds);
+        const double second = readsPerSecond(kalvexFirst ? rawRead : kalvexRead, seconds);
+        if (first < 0 || second < 0)
+            return fail("a read failed during the run");
+        kalvexRates.push_back(kalvexFirst ? first : second);
+        rawRates.push_back(kalvexFirst ? second : first);
+        ratios.push_back(kalvexRates.back() / rawRates.back());
+        std::printf("round %2d: libkalvex %7.0f reads/s, raw libmodbus %7.0f reads/s\n", round + 1,
+                    kalvexRates.back(), rawRates.back());
+    }
+    modbus_close(raw);
+    modbus_free(raw);
+    kalvex->init_comm("", baud, 0); // closes the port
+
+    const auto bare = bareExchangeMicroseconds(link, station, firstRegister, registerCount, 2000);
+    if (!bare)
+        return fail("the bare exchange with the sim failed");
+
+    // The two loops of one round ran back to back; the median of the rounds' ratios is
+    // what a noisy machine disturbs least.
+    const double ratio = median(ratios);
+    std::printf("\nlibkalvex       %8.0f reads/s (median of the rounds)\n", median(kalvexRates));
+    std::printf("raw libmodbus   %8.0f reads/s (median of the rounds)\n", median(rawRates));
+    std::printf("ratio           %8.3f (median of the rounds; goal >= %.2f: %s)\n", ratio, goal,
+                ratio >= goal ? "met" : "missed");
+    std::printf("sim round trip  %8.1f us per request (bare request and reply on the pty, no "
+                "Modbus library)\n",
+                *bare);
+    return 0;
+}
