@@ -1,0 +1,37 @@
+// The text commands that steer the module and its faults, one per line, each answered with
+// "ok", a value (for get) or "error: <reason>":
+//   silence on|off        exception CODE N      garbage N      crc N      delay MS      clear
+//   input MA              adc-error on|off      checksum-error on|off
+//   hart-slaves LIST      (addresses 0..15 separated by commas, or "none")
+//   get REG               set REG VALUE         unset REG      restart-time MS      save
+// Numbers are decimal or 0x-prefixed hexadecimal. `set` stores past the access rules and
+// triggers nothing; on a live register (768, 1024..1026) it pins the value until `unset`.
+// `clear` ends every fault.
+#pragma once
+
+#include "sim/faults.h"
+#include "sim/virtualmodule.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+class Control
+{
+public:
+    Control(VirtualModule &module, Faults &faults);
+
+    // `save` writes the EEPROM through this handler; it returns an error text, empty on success.
+    void setSaveHandler(std::function<std::string()> save) { save_ = std::move(save); }
+
+    std::string execute(std::string_view line);
+
+private:
+    VirtualModule &module_;
+    Faults &faults_;
+    std::function<std::string()> save_;
+};
+
+} // namespace sim

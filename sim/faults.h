@@ -1,0 +1,25 @@
+// Line trouble on demand, in front of the module. The pty slave and the in-process binding
+// give each fault the same meaning:
+//   silence        no reply at all, the module never sees the request (cable pulled);
+//   exception      the next N requests are answered with that exception code, unseen by the
+//                  module;
+//   garbage, crc   the module serves the request, but its next N replies arrive malformed or
+//                  with a bad CRC (garbage wins when both are pending);
+//   delay          every reply leaves that many milliseconds late.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+struct Faults
+{
+    bool silence = false;
+    uint8_t exceptionCode = 0;
+    unsigned exceptionReplies = 0;
+    unsigned garbageReplies = 0;
+    unsigned crcReplies = 0;
+    unsigned delayMs = 0;
+};
+
+} // namespace sim

@@ -1,0 +1,164 @@
+// vk280-sim: a virtual VK (7)280 answering Modbus RTU on a pseudo-terminal. Prints the pty's
+// path on its first line, then serves until SIGINT or SIGTERM.
+#include "sim/control.h"
+#include "sim/controlserver.h"
+#include "sim/faults.h"
+#include "sim/filedescriptor.h"
+#include "sim/registermap.h"
+#include "sim/rtuslave.h"
+#include "sim/simoptions.h"
+#include "sim/statefile.h"
+#include "sim/virtualmodule.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <poll.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int signalPipe = -1;
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = write(signalPipe, &byte, 1);
+}
+
+void installSignalHandlers()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Loads the EEPROM file if there is one; a missing file starts from the factory values.
+bool prepareModule(sim::VirtualModule &module, const sim::SimOptions &options)
+{
+    if (!options.state.empty() && access(options.state.c_str(), F_OK) == 0) {
+        std::string error;
+        if (!sim::loadStateFile(options.state, module, error)) {
+            std::cerr << "vk280-sim: " << error << '\n';
+            return false;
+        }
+    }
+    if (options.station)
+        module.loadNonVolatile({ { sim::reg::Station, uint16_t(*options.station) } });
+    if (options.inputMa)
+        module.setInputCurrent(*options.inputMa);
+    return true;
+}
+
+int run(const sim::SimOptions &options)
+{
+    sim::VirtualModule module;
+    if (!prepareModule(module, options))
+        return 1;
+    sim::Faults faults;
+    sim::Control control(module, faults);
+    const auto save = [&]() -> std::string {
+        std::string error;
+        return sim::saveStateFile(options.state, module, error) ? std::string() : error;
+    };
+    if (!options.state.empty())
+        control.setSaveHandler(save);
+
+    std::ofstream logFile;
+    if (!options.log.empty()) {
+        logFile.open(options.log, std::ios::trunc);
+        if (!logFile) {
+            std::cerr << "vk280-sim: cannot write " << options.log << '\n';
+            return 1;
+        }
+    }
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe2");
+    const sim::FileDescriptor wakeRead(pipeFds[0]);
+    const sim::FileDescriptor wakeWrite(pipeFds[1]);
+    signalPipe = wakeWrite.get();
+    installSignalHandlers();
+
+    sim::RtuSlave slave(module, faults, { options.link, options.baudTiming },
+                        options.log.empty() ? nullptr : &logFile);
+    std::unique_ptr<sim::ControlServer> controlServer;
+    if (!options.control.empty())
+        controlServer = std::make_unique<sim::ControlServer>(options.control, control);
+
+    std::cout << slave.ptyPath() << std::endl;
+
+    const Clock::time_point start = Clock::now();
+    const auto syncClock = [&](Clock::time_point now) {
+        const auto elapsed
+            = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+        module.advance(elapsed - module.now());
+    };
+    uint64_t savedGeneration = module.nonVolatileGeneration();
+    const auto saveIfChanged = [&]() {
+        if (options.state.empty() || module.nonVolatileGeneration() == savedGeneration)
+            return;
+        if (const std::string error = save(); !error.empty())
+            std::cerr << "vk280-sim: " << error << '\n';
+        savedGeneration = module.nonVolatileGeneration();
+    };
+
+    for (;;) {
+        std::vector<pollfd> fds { { wakeRead.get(), POLLIN, 0 }, { slave.fd(), POLLIN, 0 } };
+        if (controlServer)
+            controlServer->appendPollFds(fds);
+        int timeoutMs = -1;
+        if (const auto wake = slave.nextWake()) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - Clock::now());
+            timeoutMs = int(std::max<int64_t>(wait.count(), 0));
+        }
+        if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "poll");
+        if (fds[0].revents != 0)
+            break;
+        const Clock::time_point now = Clock::now();
+        syncClock(now);
+        if (fds[1].revents != 0)
+            slave.onReadable(now);
+        slave.onTimer(now);
+        if (controlServer)
+            controlServer->service({ fds.begin() + 2, fds.end() });
+        saveIfChanged();
+    }
+    saveIfChanged();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = sim::parseOptions(args, error);
+    if (!options) {
+        std::cerr << "vk280-sim: " << error << '\n' << sim::Usage;
+        return 2;
+    }
+    try {
+        return run(*options);
+    } catch (const std::exception &e) {
+        std::cerr << "vk280-sim: " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,33 @@
+#include "sim/transaction.h"
+
+namespace sim {
+
+Outcome runTransaction(VirtualModule &module, Faults &faults, uint8_t function, uint16_t first,
+                       uint16_t count, const uint16_t *values)
+{
+    Outcome outcome;
+    if (faults.silence) {
+        outcome.silenced = true;
+        return outcome;
+    }
+    if (faults.exceptionReplies > 0) {
+        --faults.exceptionReplies;
+        outcome.reply = Reply::exception(faults.exceptionCode);
+        outcome.injected = true;
+    } else {
+        outcome.reply = module.serve(function, first, count, values);
+    }
+    if (outcome.reply.kind == Reply::Kind::Silent)
+        return outcome;
+    if (faults.garbageReplies > 0) {
+        --faults.garbageReplies;
+        outcome.fault = ReplyFault::Garbage;
+    } else if (faults.crcReplies > 0) {
+        --faults.crcReplies;
+        outcome.fault = ReplyFault::Crc;
+    }
+    outcome.delayMs = faults.delayMs;
+    return outcome;
+}
+
+} // namespace sim
