@@ -5,8 +5,14 @@
 #include "app/portstate.h"
 #include "app/settings.h"
 #include "common/guard.h"
+#include "hart/hartpanel.h"
 #include "link/linklibrary.h"
+#include "link/linkstate.h"
 #include "link/modbusparams.h"
+#include "link/registeraccess.h"
+#include "monitor/connectionstatus.h"
+#include "monitor/modulestatus.h"
+#include "monitor/operatingparams.h"
 #include "monitor/pollpanel.h"
 
 #include "ui_frmmain.h"
@@ -29,8 +35,17 @@ TfrmMain::TfrmMain(QWidget *parent)
     ui->StatusBar1->addWidget(portLine, 1);
     ui->StatusBar1->setSizeGripEnabled(false);
 
+    SetLinkStateSink([this](qint32 code) { ui->gbConnectionStatus->ShowLinkState(code); });
+    ui->Panel1->wire(ui->gbConnectionStatus,
+                     { [this] { ui->ModuleStatus->RefreshModuleStatus(); },
+                       [this] { ui->gbHartInfo->RefreshHartModemStatus(); },
+                       [this] {
+                           ui->gbDataInfo_ch1->RefreshOperatingParams();
+                       } });
+
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);
     ConnectGuarded(ui->miComPars, &QAction::triggered, this, &TfrmMain::miComParsClick);
+    ConnectGuarded(ui->miReset, &QAction::triggered, this, &TfrmMain::miResetClick);
 
     FormCreate();
 
@@ -41,6 +56,7 @@ TfrmMain::TfrmMain(QWidget *parent)
 
 TfrmMain::~TfrmMain()
 {
+    SetLinkStateSink({});
     delete ui;
     if (frmMain == this)
         frmMain = nullptr;
@@ -73,7 +89,13 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::FormShow()
 {
-    ui->Panel1->cbUseHotlinkClick();
+    // A failure here is not shown: the connection indicator already tells it.
+    try {
+        ui->Panel1->cbUseHotlinkClick();
+        ui->gbDataInfo_ch1->btReadClick();
+    } catch (const std::exception &) { }
+    if (ui->Panel1->cbUseHotlink()->isChecked())
+        ui->Panel1->tmLinkTimer();
 }
 
 void TfrmMain::SuspendTimers()
@@ -104,4 +126,9 @@ void TfrmMain::chbxFormTopClick()
 void TfrmMain::miComParsClick()
 {
     ShowModalDialog(ParCOM, this);
+}
+
+void TfrmMain::miResetClick()
+{
+    RestartModule();
 }

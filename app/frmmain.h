@@ -32,6 +32,7 @@ private:
     void FormShow();
     void chbxFormTopClick();
     void miComParsClick();
+    void miResetClick();
 
     Ui::TfrmMain *ui;
     QLabel *portLine;

@@ -1,8 +1,30 @@
 #include "monitor/pollpanel.h"
 
 #include "common/guard.h"
+#include "common/intparse.h"
+#include "common/keyfilter.h"
+#include "link/commerror.h"
+#include "link/linklibrary.h"
+#include "link/modbusparams.h"
+#include "link/registers.h"
+#include "monitor/connectionstatus.h"
+#include "monitor/shape.h"
 
 #include "ui_pollpanel.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+namespace {
+constexpr int LostProbePeriod = 1000;
+constexpr int HeartbeatPeriod = 3000;
+// While the link is lost each probe, and any access started meanwhile, gives up quickly.
+constexpr int LostTimeout = 100;
+constexpr int ProbeAttempts = 2;
+
+const QColor Silver(192, 192, 192);
+const QColor Yellow(255, 255, 0);
+} // namespace
 
 TPollPanel::TPollPanel(QWidget *parent)
     : QFrame(parent)
@@ -12,11 +34,21 @@ TPollPanel::TPollPanel(QWidget *parent)
     // A change of the check mark, by the user or by the program, runs the handler once.
     ConnectGuarded(ui->chbPoll, &QCheckBox::toggled, this, &TPollPanel::chbPollClick);
     ConnectGuarded(ui->cbUseHotlink, &QCheckBox::toggled, this, &TPollPanel::cbUseHotlinkClick);
+    ConnectGuarded(ui->btPoll, &QPushButton::clicked, this, &TPollPanel::btPollClick);
+    ConnectGuarded(&tmPoll, &Timer::timeout, this, &TPollPanel::tmPollTimer);
+    ConnectGuarded(&tmLink, &Timer::timeout, this, &TPollPanel::tmLinkTimer);
+    ui->edPoll->installEventFilter(this);
 }
 
 TPollPanel::~TPollPanel()
 {
     delete ui;
+}
+
+void TPollPanel::wire(TConnectionStatus *connectionStatus, PollTargets pollTargets)
+{
+    indicator = connectionStatus;
+    targets = std::move(pollTargets);
 }
 
 QCheckBox *TPollPanel::cbUseHotlink() const
@@ -38,4 +70,108 @@ void TPollPanel::chbPollClick()
 void TPollPanel::cbUseHotlinkClick()
 {
     tmLink.setEnabled(ui->cbUseHotlink->isChecked() && !ui->chbPoll->isChecked());
+}
+
+void TPollPanel::SetPolling(bool resume)
+{
+    const bool on = resume && pollingWasOn;
+    tmPoll.setEnabled(on);
+    ui->chbPoll->setChecked(on);
+}
+
+void TPollPanel::btPollClick()
+{
+    try {
+        targets.RefreshModuleStatus();
+        targets.RefreshHartModemStatus();
+    } catch (const ECommError &) {
+        // Silent: the indicator already shows the failure.
+        pollingWasOn = ui->chbPoll->isChecked();
+        SetPolling(false);
+        if (ui->cbUseHotlink->isChecked()) {
+            indicator->linkUp = false;
+            tmLink.setEnabled(true);
+            tmLinkTimer();
+        }
+    }
+}
+
+void TPollPanel::tmPollTimer()
+{
+    btPollClick();
+}
+
+bool TPollPanel::LinkProbe()
+{
+    quint16 discarded = 0;
+    for (int attempt = 0; attempt < ProbeAttempts; ++attempt) {
+        if (LinkLibrary().invoke_modb(ModbusParams.Station, 3, RegModuleFlags, 1, &discarded) == 0)
+            return true;
+    }
+    return false;
+}
+
+void TPollPanel::tmLinkTimer()
+{
+    TShape *lamp = indicator->Shape1();
+    lamp->setBrushColor(lamp->brushColor() == Silver ? Yellow : Silver);
+    lamp->repaint();
+
+    if (!LinkProbe()) {
+        indicator->ShowLinkState(KALVEX_NO_ANSWER);
+        LinkLibrary().SetTout(LostTimeout);
+        tmLink.setInterval(LostProbePeriod);
+        indicator->linkUp = false;
+        return;
+    }
+    if (indicator->linkUp)
+        return;
+
+    // The link is coming back: it counts as up only once the parameters have been read.
+    try {
+        targets.RefreshOperatingParams();
+    } catch (const ECommError &) {
+        indicator->linkUp = false;
+        return;
+    }
+    indicator->linkUp = true;
+    LinkLibrary().SetTout(ModbusParams.Timeout);
+    tmLink.setInterval(HeartbeatPeriod);
+    SetPolling(true);
+}
+
+bool TPollPanel::edPollKeyPress(const QKeyEvent &key)
+{
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+        edPollExit();
+    else
+        SetPolling(false);
+    return IsDigitOrControlKey(key);
+}
+
+void TPollPanel::edPollExit()
+{
+    tmPoll.setInterval(StrToInt(ui->edPoll->text()));
+}
+
+bool TPollPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->edPoll) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto &key = static_cast<const QKeyEvent &>(*event);
+            // Only keys that type a character count; arrows and Shift alone do nothing here.
+            if (key.text().isEmpty())
+                return false;
+            bool accepted = true;
+            RunGuarded([&] { accepted = edPollKeyPress(key); });
+            return !accepted;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // Leaving the window (a message box, another application) is not leaving the field.
+            const Qt::FocusReason reason = static_cast<const QFocusEvent &>(*event).reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                RunGuarded([&] { edPollExit(); });
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }

@@ -4,15 +4,28 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QCheckBox;
+class TConnectionStatus;
 
 namespace Ui {
 class TPollPanel;
 }
 
-// The polling panel of the main window: whether the link is supervised, whether and how often
-// the module is polled, and the two timers that do it. At most one timer runs because of the
-// check boxes: polling, while on, is the only supervision.
+// What a poll cycle and the supervision refresh on the other panels; each raises ECommError
+// when its read fails.
+struct PollTargets
+{
+    std::function<void()> RefreshModuleStatus;
+    std::function<void()> RefreshHartModemStatus;
+    std::function<void()> RefreshOperatingParams;
+};
+
+// Polling and link supervision. Polling reads the live registers at the period the engineer
+// sets; supervision probes the module whenever polling is off, notices a lost link, keeps
+// probing until the module answers, reloads the operating parameters and resumes polling if it
+// had been on. At most one of the two timers runs because of the check boxes.
 class TPollPanel : public QFrame
 {
     Q_OBJECT
@@ -20,15 +33,33 @@ public:
     explicit TPollPanel(QWidget *parent = nullptr);
     ~TPollPanel() override;
 
+    void wire(TConnectionStatus *indicator, PollTargets targets);
+
     QCheckBox *cbUseHotlink() const;
     QCheckBox *chbPoll() const;
 
     void chbPollClick();
     void cbUseHotlinkClick();
+    void SetPolling(bool resume);
+    void btPollClick();
+    void tmPollTimer();
+    void tmLinkTimer();
+    // Returns true when the key reaches the field.
+    bool edPollKeyPress(const QKeyEvent &key);
+    void edPollExit();
 
     Timer tmPoll;
     Timer tmLink;
+    // Whether polling was on when the last poll cycle failed.
+    bool pollingWasOn = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool LinkProbe();
+
     Ui::TPollPanel *ui;
+    TConnectionStatus *indicator = nullptr;
+    PollTargets targets;
 };

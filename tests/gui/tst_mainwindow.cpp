@@ -1,0 +1,199 @@
+#include "app/frmmain.h"
+#include "app/parcom.h"
+#include "monitor/pollpanel.h"
+
+#include "messageboxes.h"
+#include "modulefixture.h"
+#include "tempexecutable.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+// The main window's frame: start-up, menus, the port line, the timers around dialogs.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void menuHasEveryItemInOrder();
+    void startUpWithPortOpen();
+    void startUpWithPortThatFailsToOpen();
+    void portLineShowsUnknownParityAsNumber();
+    void dialogsResumeTimers_data();
+    void dialogsResumeTimers();
+    void stayOnTopFollowsCheckBox();
+    void uncaughtLinkErrorReachesTopLevelDisplay();
+};
+
+namespace {
+QString portLine(const TfrmMain &window)
+{
+    return window.findChild<QLabel *>(QStringLiteral("StatusPanel"))->text();
+}
+
+QStringList menuItems(const QMenu *menu)
+{
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->isSeparator() ? QStringLiteral("-")
+                                           : action->objectName() + u'=' + action->text());
+    return items;
+}
+} // namespace
+
+void TestMainWindow::menuHasEveryItemInOrder()
+{
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    TfrmMain window;
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("VK280_View"));
+    const QMenuBar *bar = window.findChild<QMenuBar *>(QStringLiteral("MainMenu1"));
+    QVERIFY(bar);
+    QStringList top;
+    for (const QAction *action : bar->actions())
+        top.append(action->text());
+    QCOMPARE(top, (QStringList { "Команды", "Порт", "О программе" }));
+    QCOMPARE(bar->actions()[2]->objectName(), QStringLiteral("miAbout"));
+    QVERIFY(!bar->actions()[2]->menu());
+    QCOMPARE(menuItems(bar->actions()[0]->menu()),
+             (QStringList { "miModPars=Служебные параметры модуля...",
+                            "miHART_Params=Параметры HART-модема ...", "-",
+                            "miReset=Рестарт модуля", "-", "miCalib=Калибровка..." }));
+    QCOMPARE(menuItems(bar->actions()[1]->menu()), QStringList { "miComPars=Настройки..." });
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("miReset"))->isEnabled());
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("miComPars"))->isEnabled());
+    QVERIFY(boxes.shown.isEmpty());
+}
+
+void TestMainWindow::startUpWithPortOpen()
+{
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    TfrmMain window;
+    TPollPanel *poll = window.pollPanel();
+
+    QCOMPARE(portLine(window), QStringLiteral("Открыт COM1  19200 бод Even Адрес 1"));
+    QCOMPARE(module.timeouts(), QList<int> { 500 });
+    QVERIFY(poll->cbUseHotlink()->isChecked());
+    QVERIFY(!poll->tmPoll.enabled());
+    QVERIFY(!poll->tmLink.enabled());
+    QVERIFY(!window.findChild<QCheckBox *>(QStringLiteral("chbxFormTop"))->isChecked());
+
+    module.clear();
+    window.show();
+    // The operating parameters are read once, then one supervision step probes at once.
+    QCOMPARE(module.transactions(), (QStringList { "R272x3", "R1024x1" }));
+    QVERIFY(poll->tmLink.enabled());
+    QCOMPARE(poll->tmLink.interval(), 1000);
+    QVERIFY(!poll->tmPoll.enabled());
+    QVERIFY(boxes.shown.isEmpty());
+    QVERIFY(!QFile::exists(exe.settingsFile()));
+}
+
+void TestMainWindow::startUpWithPortThatFailsToOpen()
+{
+    TempExecutable exe;
+    ModuleFixture module;
+    module.link.setInitCommResult("COM1", 3);
+    MessageBoxes boxes;
+    TfrmMain window;
+    TPollPanel *poll = window.pollPanel();
+
+    QCOMPARE(boxes.texts(), QStringList { "Невозможно открыть COM1" });
+    QCOMPARE(boxes.shown[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(boxes.shown[0].icon, platform::MsgIcon::Error);
+    QCOMPARE(boxes.shown[0].owner, nullptr);
+    QCOMPARE(portLine(window), QStringLiteral("Закрыт COM1  19200 бод Even Адрес 1"));
+    QVERIFY(module.timeouts().isEmpty());
+    QVERIFY(!poll->cbUseHotlink()->isChecked());
+
+    window.show();
+    QVERIFY(!poll->tmLink.enabled());
+    QVERIFY(!poll->tmPoll.enabled());
+    QCOMPARE(boxes.shown.size(), 1);
+}
+
+void TestMainWindow::portLineShowsUnknownParityAsNumber()
+{
+    TempExecutable exe;
+    exe.writeSettings("[Port]\nName=COM2\nBaud=9600\nParity=7\n[Station]\nAddress=12\n");
+    ModuleFixture module;
+    MessageBoxes boxes;
+    TfrmMain window;
+    QCOMPARE(portLine(window), QStringLiteral("Открыт COM2  9600 бод 7 Адрес 12"));
+}
+
+void TestMainWindow::dialogsResumeTimers_data()
+{
+    QTest::addColumn<bool>("polling");
+    QTest::addColumn<bool>("hotlink");
+    QTest::newRow("polling") << true << true;
+    QTest::newRow("supervision") << false << true;
+    QTest::newRow("neither") << false << false;
+}
+
+void TestMainWindow::dialogsResumeTimers()
+{
+    QFETCH(bool, polling);
+    QFETCH(bool, hotlink);
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    TfrmMain window;
+    TPollPanel *poll = window.pollPanel();
+    poll->cbUseHotlink()->setChecked(hotlink);
+    poll->chbPoll()->setChecked(polling);
+
+    bool suspended = false;
+    QTimer::singleShot(0, [&] {
+        suspended = !poll->tmPoll.enabled() && !poll->tmLink.enabled();
+        QVERIFY(ParCOM);
+        ParCOM->reject();
+    });
+    window.findChild<QAction *>(QStringLiteral("miComPars"))->trigger();
+
+    QVERIFY(suspended);
+    QVERIFY(!ParCOM);
+    QCOMPARE(poll->tmPoll.enabled(), polling);
+    QCOMPARE(poll->tmLink.enabled(), hotlink && !polling);
+}
+
+void TestMainWindow::stayOnTopFollowsCheckBox()
+{
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    TfrmMain window;
+    window.show();
+    auto *top = window.findChild<QCheckBox *>(QStringLiteral("chbxFormTop"));
+    top->setChecked(true);
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window.isVisible());
+    top->setChecked(false);
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window.isVisible());
+}
+
+void TestMainWindow::uncaughtLinkErrorReachesTopLevelDisplay()
+{
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    TfrmMain window;
+    module.command("exception 1 3");
+    window.findChild<QAction *>(QStringLiteral("miReset"))->trigger();
+    QCOMPARE(boxes.texts(), QStringList { "Недопустимая функция." });
+    QCOMPARE(boxes.shown[0].caption, QStringLiteral("VK280_View"));
+    QCOMPARE(boxes.shown[0].icon, platform::MsgIcon::Error);
+    QVERIFY(module.sleeps.isEmpty());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

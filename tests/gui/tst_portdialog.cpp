@@ -1,0 +1,248 @@
+#include "app/frmmain.h"
+#include "app/parcom.h"
+#include "link/modbusparams.h"
+
+#include "messageboxes.h"
+#include "modulefixture.h"
+#include "tempexecutable.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// The port dialog against the in-process module, with the main window for the port line.
+class TestPortDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void addressOutOfRangeIsRefused_data();
+    void addressOutOfRangeIsRefused();
+    void acceptedAddressOpensAndSavesInOrder_data();
+    void acceptedAddressOpensAndSavesInOrder();
+    void failedOpenChangesNothing();
+    void defaultsThenCancelChangesNothing();
+    void storedValuesWithoutItemLeaveNoSelection_data();
+    void storedValuesWithoutItemLeaveNoSelection();
+    void addressTakesDigitsOnly();
+
+private:
+    template<typename T> T *control(const char *name)
+    {
+        return dialog->findChild<T *>(QLatin1String(name));
+    }
+    QString portLine() const
+    {
+        return window->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text();
+    }
+    QList<sim::LinkCall> opens() const;
+
+    std::unique_ptr<TempExecutable> exe;
+    std::unique_ptr<ModuleFixture> module;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<TParCOM> dialog;
+};
+
+void TestPortDialog::init()
+{
+    exe = std::make_unique<TempExecutable>();
+    module = std::make_unique<ModuleFixture>();
+    boxes = std::make_unique<MessageBoxes>();
+}
+
+void TestPortDialog::cleanup()
+{
+    dialog.reset();
+    window.reset();
+    boxes.reset();
+    module.reset();
+    exe.reset();
+}
+
+QList<sim::LinkCall> TestPortDialog::opens() const
+{
+    QList<sim::LinkCall> result;
+    for (const sim::LinkCall &call : module->link.calls()) {
+        if (call.kind == sim::LinkCall::Kind::InitComm)
+            result.append(call);
+    }
+    return result;
+}
+
+void TestPortDialog::addressOutOfRangeIsRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("0") << "0";
+    QTest::newRow("248") << "248";
+    QTest::newRow("empty") << "";
+    QTest::newRow("huge") << "99999";
+}
+
+void TestPortDialog::addressOutOfRangeIsRefused()
+{
+    QFETCH(QString, address);
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    module->clear();
+
+    control<QLineEdit>("edAddress")->setText(address);
+    control<QPushButton>("btOk")->setFocus();
+    QTest::mouseClick(control<QPushButton>("btOk"), Qt::LeftButton);
+
+    QCOMPARE(boxes->texts(), QStringList { "Адрес должен быть от 1 до 247!" });
+    QVERIFY(control<QLineEdit>("edAddress")->hasFocus());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(opens().isEmpty());
+    QCOMPARE(dialog->result(), 0);
+}
+
+void TestPortDialog::acceptedAddressOpensAndSavesInOrder_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("1") << "1";
+    QTest::newRow("247") << "247";
+}
+
+void TestPortDialog::acceptedAddressOpensAndSavesInOrder()
+{
+    QFETCH(QString, address);
+    exe->writeSettings("[Alpha]\nAlpha=B\n");
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    module->link.setTout(100); // as while the supervision considers the link lost
+    module->clear();
+
+    control<QComboBox>("cbPort")->setCurrentIndex(2);
+    control<QComboBox>("cbSpeed")->setCurrentText(QStringLiteral("57600"));
+    control<QComboBox>("cbParity")->setCurrentIndex(1);
+    control<QLineEdit>("edAddress")->setText(address);
+    QTest::mouseClick(control<QPushButton>("btOk"), Qt::LeftButton);
+
+    QVERIFY(boxes->shown.isEmpty());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(opens().size(), 1);
+    QCOMPARE(opens()[0].port, std::string("COM3"));
+    QCOMPARE(opens()[0].baud, 57600);
+    QCOMPARE(opens()[0].parity, quint8(1));
+    QCOMPARE(module->timeouts(), QList<int> { 500 });
+    QCOMPARE(ModbusParams.Station, quint8(address.toInt()));
+    QCOMPARE(portLine(), QStringLiteral("Открыт COM3  57600 бод Odd Адрес ") + address);
+    QByteArrayList lines = exe->readSettings().split('\n');
+    lines.removeAll(QByteArray());
+    QCOMPARE(lines,
+             (QByteArrayList { "[Alpha]", "Alpha=B", "[Port]", "Name=COM3", "Baud=57600",
+                               "Parity=1", "[Station]", "Address=" + address.toLatin1() }));
+}
+
+void TestPortDialog::failedOpenChangesNothing()
+{
+    exe->writeSettings("[Port]\nName=COM1\n");
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    module->link.setInitCommResult("COM4", 2);
+    module->clear();
+    const QString lineBefore = portLine();
+
+    control<QComboBox>("cbPort")->setCurrentText(QStringLiteral("COM4"));
+    control<QLineEdit>("edAddress")->setText(QStringLiteral("9"));
+    QTest::mouseClick(control<QPushButton>("btOk"), Qt::LeftButton);
+
+    QCOMPARE(boxes->texts(), QStringList { "Невозможно открыть COM4" });
+    QCOMPARE(boxes->shown[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(dialog->result(), 0);
+    QCOMPARE(opens().size(), 1);
+    QVERIFY(module->timeouts().isEmpty());
+    QCOMPARE(portLine(), lineBefore);
+    QCOMPARE(ModbusParams.PortName, QStringLiteral("COM1"));
+    QCOMPARE(ModbusParams.Station, quint8(1));
+    QCOMPARE(exe->readSettings(), QByteArray("[Port]\nName=COM1\n"));
+}
+
+void TestPortDialog::defaultsThenCancelChangesNothing()
+{
+    exe->writeSettings("[Port]\nName=COM5\nBaud=2400\nParity=0\n[Station]\nAddress=33\n");
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    module->clear();
+
+    QTest::mouseClick(control<QPushButton>("btnSetByDefault"), Qt::LeftButton);
+    QCOMPARE(control<QComboBox>("cbPort")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(control<QComboBox>("cbSpeed")->currentText(), QStringLiteral("19200"));
+    QCOMPARE(control<QComboBox>("cbParity")->currentText(), QStringLiteral("Even"));
+    QCOMPARE(control<QLineEdit>("edAddress")->text(), QStringLiteral("1"));
+    QTest::mouseClick(control<QPushButton>("btCancel"), Qt::LeftButton);
+
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QVERIFY(module->link.calls().empty());
+    QCOMPARE(ModbusParams.PortName, QStringLiteral("COM5"));
+    QCOMPARE(ModbusParams.Baud, 2400);
+    QCOMPARE(ModbusParams.Parity, quint8(0));
+    QCOMPARE(ModbusParams.Station, quint8(33));
+    QCOMPARE(exe->readSettings(),
+             QByteArray("[Port]\nName=COM5\nBaud=2400\nParity=0\n[Station]\nAddress=33\n"));
+}
+
+void TestPortDialog::storedValuesWithoutItemLeaveNoSelection_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("emptyCombo");
+    QTest::addColumn<QString>("message"); // empty: OK goes on to open the port
+    QTest::newRow("COM7") << QByteArray("[Port]\nName=COM7\n") << "cbPort" << QString();
+    QTest::newRow("com1") << QByteArray("[Port]\nName=com1\n") << "cbPort" << QString();
+    QTest::newRow("14400") << QByteArray("[Port]\nBaud=14400\n") << "cbSpeed"
+                           << "'' is not a valid integer value.";
+    QTest::newRow("parity 5") << QByteArray("[Port]\nParity=5\n") << "cbParity"
+                              << "Не выбрана четность!";
+}
+
+void TestPortDialog::storedValuesWithoutItemLeaveNoSelection()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, emptyCombo);
+    QFETCH(QString, message);
+    exe->writeSettings(settings);
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    module->clear();
+    boxes->shown.clear();
+
+    QCOMPARE(dialog->findChild<QComboBox *>(emptyCombo)->currentIndex(), -1);
+    QTest::mouseClick(control<QPushButton>("btOk"), Qt::LeftButton);
+
+    if (message.isEmpty()) {
+        // No port item selected: the library is asked to open a port with an empty name.
+        QCOMPARE(opens().size(), 1);
+        QCOMPARE(opens()[0].port, std::string());
+    } else {
+        QCOMPARE(boxes->texts(), QStringList { message });
+        QVERIFY(opens().isEmpty());
+        QCOMPARE(dialog->result(), 0);
+        QCOMPARE(exe->readSettings(), settings);
+    }
+}
+
+void TestPortDialog::addressTakesDigitsOnly()
+{
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    auto *address = control<QLineEdit>("edAddress");
+    address->clear();
+    QTest::keyClicks(address, QStringLiteral("1a-2 "));
+    QKeyEvent cyrillic(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("з"));
+    QApplication::sendEvent(address, &cyrillic);
+    QTest::keyClicks(address, QStringLiteral("3"));
+    QCOMPARE(address->text(), QStringLiteral("123"));
+    QTest::keyClick(address, Qt::Key_Backspace);
+    QCOMPARE(address->text(), QStringLiteral("12"));
+}
+
+QTEST_MAIN(TestPortDialog)
+#include "tst_portdialog.moc"

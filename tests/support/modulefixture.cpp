@@ -1,0 +1,68 @@
+#include "modulefixture.h"
+
+#include "link/linklibrary.h"
+#include "link/linkstate.h"
+#include "link/modbusparams.h"
+#include "link/moduleimage.h"
+#include "platform/clock.h"
+
+#include <QTest>
+
+ModuleFixture::ModuleFixture()
+{
+    ModbusParams = TModbusParams {};
+    ModuleImage = TModuleImage {};
+    BindLinkLibrary(sim::InProcessLink::entryPoints());
+    LinkLibrary().init_comm("COM1", ModbusParams.Baud, ModbusParams.Parity);
+    platform::SetSleepHook([this](unsigned ms) {
+        sleeps.append(ms);
+        module().advance(ms);
+    });
+    clear();
+}
+
+ModuleFixture::~ModuleFixture()
+{
+    platform::SetSleepHook({});
+    SetLinkStateSink({});
+    BindLinkLibrary({});
+}
+
+void ModuleFixture::command(const std::string &line)
+{
+    const std::string answer = link.command(line);
+    QVERIFY2(answer.rfind("error", 0) != 0, answer.c_str());
+}
+
+void ModuleFixture::poke(quint16 reg, quint16 value)
+{
+    QVERIFY(module().poke(reg, value));
+}
+
+QStringList ModuleFixture::transactions() const
+{
+    QStringList result;
+    for (const sim::LinkCall &call : link.invokes()) {
+        const QString kind = call.function == 3 ? QStringLiteral("R")
+            : call.function == 16               ? QStringLiteral("W")
+                                                : QStringLiteral("F%1").arg(call.function);
+        result.append(kind + QStringLiteral("%1x%2").arg(call.first).arg(call.count));
+    }
+    return result;
+}
+
+QList<int> ModuleFixture::timeouts() const
+{
+    QList<int> result;
+    for (const sim::LinkCall &call : link.calls()) {
+        if (call.kind == sim::LinkCall::Kind::SetTout)
+            result.append(call.timeout);
+    }
+    return result;
+}
+
+void ModuleFixture::clear()
+{
+    link.clearCalls();
+    sleeps.clear();
+}
