@@ -1,0 +1,180 @@
+#include "link/commerror.h"
+#include "link/moduleimage.h"
+#include "link/registers.h"
+#include "modulefixture.h"
+#include "monitor/modulestatus.h"
+
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <array>
+
+namespace {
+
+// Flag colours as #rrggbb, so a failed comparison shows which label has which colour.
+const QString Red = QColor(255, 0, 0).name();
+const QString Gray = QColor(128, 128, 128).name();
+const QColor Silver(192, 192, 192);
+
+// In the order the panel lists them: out of range, data not valid, checksum, ADC.
+constexpr std::array<const char *, 4> FlagLabels { "lbInputError", "lbDataIsNotValid",
+                                                   "lbBadChecksum", "lbADC_ReadError" };
+using FlagColours = QStringList;
+
+FlagColours Inverted(const FlagColours &colours)
+{
+    FlagColours result;
+    for (const QString &colour : colours)
+        result.append(colour == Red ? Gray : Red);
+    return result;
+}
+
+} // namespace
+
+class TestModuleStatus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsEmptyAndGray();
+    void showsEveryRead_data();
+    void showsEveryRead();
+    void failedReadKeepsTheLastDisplay();
+
+private:
+    QLabel *flag(std::size_t index) const
+    {
+        return panel->findChild<QLabel *>(QLatin1String(FlagLabels[index]));
+    }
+    QLineEdit *value() const { return panel->findChild<QLineEdit *>("edInputCurrent"); }
+    FlagColours flagColours() const
+    {
+        FlagColours result;
+        for (std::size_t i = 0; i < FlagLabels.size(); ++i)
+            result.append(flag(i)->palette().color(QPalette::WindowText).name());
+        return result;
+    }
+    void setStatus(quint16 moduleFlags, quint16 dataFlags, quint16 current)
+    {
+        fixture->poke(RegModuleFlags, moduleFlags);
+        fixture->poke(RegDataFlags, dataFlags);
+        fixture->poke(RegCurrentValue, current);
+    }
+
+    std::unique_ptr<ModuleFixture> fixture;
+    std::unique_ptr<TModuleStatusPanel> panel;
+};
+
+void TestModuleStatus::init()
+{
+    fixture = std::make_unique<ModuleFixture>();
+    panel = std::make_unique<TModuleStatusPanel>();
+}
+
+void TestModuleStatus::cleanup()
+{
+    panel.reset();
+    fixture.reset();
+}
+
+void TestModuleStatus::startsEmptyAndGray()
+{
+    QLineEdit *edit = value();
+    QVERIFY(edit);
+    QVERIFY(edit->text().isEmpty());
+    QVERIFY(edit->isReadOnly());
+    QCOMPARE(edit->palette().color(QPalette::Base), Silver);
+    QVERIFY(edit->font().bold());
+    QVERIFY(QFontInfo(edit->font()).fixedPitch());
+
+    for (std::size_t i = 0; i < FlagLabels.size(); ++i)
+        QVERIFY2(flag(i), FlagLabels[i]);
+    QCOMPARE(flagColours(), (FlagColours { Gray, Gray, Gray, Gray }));
+
+    // The data status group sits inside the output group, the module status group beside it.
+    auto *output = panel->findChild<QGroupBox *>("GroupBox2");
+    auto *dataStatus = panel->findChild<QGroupBox *>("gbDataStatus");
+    auto *moduleStatus = panel->findChild<QGroupBox *>("GroupBox3");
+    QVERIFY(output && dataStatus && moduleStatus);
+    QCOMPARE(dataStatus->parentWidget(), output);
+    QCOMPARE(flag(0)->parentWidget(), dataStatus);
+    QCOMPARE(flag(2)->parentWidget(), moduleStatus);
+}
+
+void TestModuleStatus::showsEveryRead_data()
+{
+    QTest::addColumn<quint16>("moduleFlags");
+    QTest::addColumn<quint16>("dataFlags");
+    QTest::addColumn<quint16>("current");
+    QTest::addColumn<FlagColours>("colours");
+
+    // Each row is shown, then its bitwise complement: every label must turn both ways and the
+    // value must follow, whatever was shown before.
+    QTest::newRow("all four flags") << quint16(0x0018) << quint16(0x0003) << quint16(0x4E20)
+                                    << FlagColours { Red, Red, Red, Red };
+    QTest::newRow("no flag, top current") << quint16(0x0000) << quint16(0x0000) << quint16(0xFFFF)
+                                          << FlagColours { Gray, Gray, Gray, Gray };
+    QTest::newRow("out of range alone") << quint16(0x0000) << quint16(0x0001) << quint16(1)
+                                        << FlagColours { Red, Gray, Gray, Gray };
+    QTest::newRow("not valid alone") << quint16(0x0000) << quint16(0x0002) << quint16(2633)
+                                     << FlagColours { Gray, Red, Gray, Gray };
+    QTest::newRow("checksum alone") << quint16(0x0008) << quint16(0x0000) << quint16(4000)
+                                    << FlagColours { Gray, Gray, Red, Gray };
+    QTest::newRow("ADC alone") << quint16(0x0010) << quint16(0x0000) << quint16(52464)
+                               << FlagColours { Gray, Gray, Gray, Red };
+}
+
+void TestModuleStatus::showsEveryRead()
+{
+    QFETCH(quint16, moduleFlags);
+    QFETCH(quint16, dataFlags);
+    QFETCH(quint16, current);
+    QFETCH(FlagColours, colours);
+
+    setStatus(moduleFlags, dataFlags, current);
+    panel->RefreshModuleStatus();
+    QCOMPARE(fixture->transactions(), QStringList { "R1024x3" });
+    QCOMPARE(value()->text(), QString::number(current));
+    QCOMPARE(flagColours(), colours);
+
+    const quint16 complement = quint16(~current);
+    setStatus(quint16(~moduleFlags), quint16(~dataFlags), complement);
+    panel->RefreshModuleStatus();
+    QCOMPARE(value()->text(), QString::number(complement));
+    QCOMPARE(flagColours(), Inverted(colours));
+}
+
+void TestModuleStatus::failedReadKeepsTheLastDisplay()
+{
+    setStatus(0x0018, 0x0001, 0x4E20);
+    panel->RefreshModuleStatus();
+    const FlagColours shown { Red, Gray, Red, Red };
+    QCOMPARE(flagColours(), shown);
+
+    setStatus(0x0000, 0x0002, 1234);
+    fixture->command("silence on");
+    fixture->clear();
+    QVERIFY_THROWS_EXCEPTION(ECommError, panel->RefreshModuleStatus());
+
+    QCOMPARE(fixture->transactions(), QStringList({ "R1024x3", "R1024x3", "R1024x3" }));
+    QCOMPARE(value()->text(), QStringLiteral("20000"));
+    QCOMPARE(flagColours(), shown);
+    QCOMPARE(ModuleImage.moduleFlags, quint16(0x0018));
+    QCOMPARE(ModuleImage.dataFlags, quint16(0x0001));
+    QCOMPARE(ModuleImage.currentValue, quint16(0x4E20));
+
+    // Once the module answers again the display follows the module, not the failed attempt.
+    fixture->command("silence off");
+    panel->RefreshModuleStatus();
+    QCOMPARE(value()->text(), QStringLiteral("1234"));
+    QCOMPARE(flagColours(), (FlagColours { Gray, Red, Gray, Gray }));
+}
+
+QTEST_MAIN(TestModuleStatus)
+#include "tst_modulestatus.moc"
