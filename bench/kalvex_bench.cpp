@@ -1,6 +1,6 @@
 // Three-register reads per second from vk280-sim over a pty: through libkalvex and through a
-// bare libmodbus loop on the same pty, in alternating rounds, so the library's own cost shows
-// as the ratio of the two.
+// bare libmodbus loop on the same pty, taking turns, so the library's own cost shows as the
+// ratio of the two.
 #include "bareexchange.h"
 #include "kalvexlibrary.h"
 #include "simprocess.h"
@@ -23,23 +23,31 @@ constexpr int firstRegister = 1024; // the poll block 1024..1026
 constexpr int registerCount = 3;
 constexpr int baud = 19200;
 constexpr int warmUpReads = 200;
+constexpr int batchReads = 20;
 constexpr double goal = 0.95;
 
 using ReadOnce = std::function<bool()>;
+using Clock = std::chrono::steady_clock;
 
-// Reads for `seconds`; the rate in reads per second, or a negative value on a failed read.
-double readsPerSecond(const ReadOnce &readOnce, double seconds)
+// Reads done and time spent by one of the two loops.
+struct Tally
 {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::duration<double>(seconds);
     long reads = 0;
-    for (auto now = start; now < end; now = Clock::now()) {
+    Clock::duration time {};
+    double rate() const { return reads / std::chrono::duration<double>(time).count(); }
+};
+
+// `reads` reads in a row, added to `tally`; false if one failed.
+bool timeBatch(const ReadOnce &readOnce, int reads, Tally &tally)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < reads; ++i) {
         if (!readOnce())
-            return -1;
-        ++reads;
+            return false;
     }
-    return reads / std::chrono::duration<double>(Clock::now() - start).count();
+    tally.time += Clock::now() - start;
+    tally.reads += reads;
+    return true;
 }
 
 double median(std::vector<double> values)
@@ -64,7 +72,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription("libkalvex against raw libmodbus, reads of 1024..1026");
     parser.addHelpOption();
     parser.addOption({ "rounds", "rounds, each running both loops (default 10)", "n", "10" });
-    parser.addOption({ "seconds", "seconds each loop runs per round (default 0.5)", "s", "0.5" });
+    parser.addOption({ "seconds", "seconds per round, both loops together (default 1)", "s", "1" });
     parser.process(app);
     const int rounds = std::max(1, parser.value("rounds").toInt());
     const double seconds = std::max(0.1, parser.value("seconds").toDouble());
@@ -106,21 +114,28 @@ int main(int argc, char *argv[])
             return fail("a warm-up read failed");
     }
 
+    // Short batches of each loop take turns, so whatever else the machine is doing falls on
+    // both alike.
     std::vector<double> kalvexRates;
     std::vector<double> rawRates;
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        // Alternate which loop goes first, so a drift of the machine favours neither.
-        const bool kalvexFirst = round % 2 == 0;
-        const double first = readsPerSecond(kalvexFirst ? kalvexRead : rawRead, seconds);
-        const double second = readsPerSecond(kalvexFirst ? rawRead : kalvexRead, seconds);
-        if (first < 0 || second < 0)
-            return fail("a read failed during the run");
-        kalvexRates.push_back(kalvexFirst ? first : second);
-        rawRates.push_back(kalvexFirst ? second : first);
+        Tally kalvexTally;
+        Tally rawTally;
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        for (bool kalvexFirst = true; Clock::now() < end; kalvexFirst = !kalvexFirst) {
+            const bool ok = kalvexFirst ? timeBatch(kalvexRead, batchReads, kalvexTally)
+                    && timeBatch(rawRead, batchReads, rawTally)
+                                        : timeBatch(rawRead, batchReads, rawTally)
+                    && timeBatch(kalvexRead, batchReads, kalvexTally);
+            if (!ok)
+                return fail("a read failed during the run");
+        }
+        kalvexRates.push_back(kalvexTally.rate());
+        rawRates.push_back(rawTally.rate());
         ratios.push_back(kalvexRates.back() / rawRates.back());
-        std::printf("round %2d: libkalvex %7.0f reads/s, raw libmodbus %7.0f reads/s\n", round + 1,
-                    kalvexRates.back(), rawRates.back());
+        std::printf("round %2d: libkalvex %7.0f reads/s, raw libmodbus %7.0f reads/s, ratio %.3f\n",
+                    round + 1, kalvexRates.back(), rawRates.back(), ratios.back());
     }
     modbus_close(raw);
     modbus_free(raw);

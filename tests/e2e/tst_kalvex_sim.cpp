@@ -119,10 +119,8 @@ void TestKalvexSim::init()
 void TestKalvexSim::cleanup()
 {
     // Faults left armed by a failed test must not spill into the next one.
-    if (sim->isRunning()) {
-        sim->control("silence off");
-        sim->control("delay 0");
-    }
+    if (sim->isRunning())
+        QCOMPARE(sim->control("clear"), QStringLiteral("ok"));
 }
 
 void TestKalvexSim::readsWhatTheModuleHolds()
