@@ -1,0 +1,279 @@
+#include "app/frmmain.h"
+#include "monitor/pollpanel.h"
+#include "monitor/shape.h"
+
+#include "messageboxes.h"
+#include "modulefixture.h"
+#include "tempexecutable.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// Polling and link supervision in the shown main window; timer handlers are called directly.
+class TestPolling : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void checkBoxesDriveTheTimers();
+    void cablePulledWhilePolling_data();
+    void cablePulledWhilePolling();
+    void pollButtonWithPollingOff();
+    void probeSucceedsAtSecondAttempt();
+    void failedParameterReadKeepsLinkLost();
+    void silentModuleAtStartUp();
+    void periodField();
+    void periodZeroNeverPolls();
+    void activityLampBlinks();
+
+private:
+    template<typename T> T *control(const char *name)
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    QString indicatorText() { return control<QLabel>("lbConnectionStatus")->text(); }
+    void startWindow();
+
+    std::unique_ptr<TempExecutable> exe;
+    std::unique_ptr<ModuleFixture> module;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<TfrmMain> window;
+    TPollPanel *poll = nullptr;
+};
+
+void TestPolling::init()
+{
+    exe = std::make_unique<TempExecutable>();
+    module = std::make_unique<ModuleFixture>();
+    boxes = std::make_unique<MessageBoxes>();
+}
+
+void TestPolling::startWindow()
+{
+    window = std::make_unique<TfrmMain>();
+    poll = window->pollPanel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    module->clear();
+}
+
+void TestPolling::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    module.reset();
+    exe.reset();
+}
+
+void TestPolling::checkBoxesDriveTheTimers()
+{
+    startWindow();
+    QVERIFY(!poll->tmPoll.enabled());
+    QVERIFY(poll->tmLink.enabled());
+    QCOMPARE(poll->tmLink.interval(), 1000);
+
+    poll->chbPoll()->click();
+    QVERIFY(poll->tmPoll.enabled());
+    QCOMPARE(poll->tmPoll.interval(), 1000);
+    QVERIFY(!poll->tmLink.enabled());
+
+    poll->cbUseHotlink()->click(); // off: polling goes on alone
+    QVERIFY(poll->tmPoll.enabled());
+    QVERIFY(!poll->tmLink.enabled());
+    poll->chbPoll()->click();
+    QVERIFY(!poll->tmPoll.enabled());
+    QVERIFY(!poll->tmLink.enabled());
+    poll->cbUseHotlink()->click(); // on again: supervision takes over
+    QVERIFY(!poll->tmPoll.enabled());
+    QVERIFY(poll->tmLink.enabled());
+    QVERIFY(boxes->shown.isEmpty());
+}
+
+void TestPolling::cablePulledWhilePolling_data()
+{
+    QTest::addColumn<bool>("hotlink");
+    QTest::newRow("supervision allowed") << true;
+    QTest::newRow("supervision off") << false;
+}
+
+void TestPolling::cablePulledWhilePolling()
+{
+    QFETCH(bool, hotlink);
+    startWindow();
+    poll->cbUseHotlink()->setChecked(hotlink);
+    poll->chbPoll()->click();
+    poll->tmPollTimer();
+    QCOMPARE(module->transactions(), (QStringList { "R1024x3", "R768x1", "R769x1" }));
+    QCOMPARE(control<QLineEdit>("edInputCurrent")->text().isEmpty(), false);
+
+    module->clear();
+    module->command("silence on");
+    poll->tmPollTimer();
+    QVERIFY(!poll->chbPoll()->isChecked());
+    QVERIFY(!poll->tmPoll.enabled());
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+    QVERIFY(boxes->shown.isEmpty());
+    if (!hotlink) {
+        QCOMPARE(module->transactions(), QStringList(3, "R1024x3"));
+        QVERIFY(!poll->tmLink.enabled());
+        QVERIFY(module->timeouts().isEmpty());
+        return;
+    }
+    // One failing poll, then at once one supervision step with two probes.
+    QCOMPARE(module->transactions(),
+             (QStringList { "R1024x3", "R1024x3", "R1024x3", "R1024x1", "R1024x1" }));
+    QVERIFY(poll->tmLink.enabled());
+    QCOMPARE(poll->tmLink.interval(), 1000);
+    QCOMPARE(module->timeouts(), QList<int> { 100 });
+
+    module->clear();
+    poll->tmLinkTimer(); // still lost
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R1024x1" }));
+
+    module->clear();
+    module->command("silence off");
+    module->poke(272, 400);
+    poll->tmLinkTimer(); // back: parameters reloaded, polling resumed
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(control<QLineEdit>("edIntegTime")->text(), QStringLiteral("400"));
+    QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+    QVERIFY(poll->chbPoll()->isChecked());
+    QVERIFY(poll->tmPoll.enabled());
+    QVERIFY(!poll->tmLink.enabled());
+    QCOMPARE(poll->tmLink.interval(), 3000);
+    QCOMPARE(module->timeouts(), QList<int> { 500 });
+}
+
+void TestPolling::pollButtonWithPollingOff()
+{
+    startWindow();
+    module->command("silence on");
+    QTest::mouseClick(control<QPushButton>("btPoll"), Qt::LeftButton);
+    QCOMPARE(module->transactions(),
+             (QStringList { "R1024x3", "R1024x3", "R1024x3", "R1024x1", "R1024x1" }));
+    QVERIFY(boxes->shown.isEmpty());
+    QVERIFY(poll->tmLink.enabled());
+
+    module->clear();
+    module->command("silence off");
+    poll->tmLinkTimer();
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    QVERIFY(!poll->chbPoll()->isChecked());
+    QVERIFY(!poll->tmPoll.enabled());
+    QVERIFY(poll->tmLink.enabled());
+    QCOMPARE(poll->tmLink.interval(), 3000);
+}
+
+void TestPolling::probeSucceedsAtSecondAttempt()
+{
+    startWindow();
+    module->command("silence on");
+    poll->tmLinkTimer();
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+    module->command("silence off");
+    module->clear();
+    module->link.failNext(1, 17);
+    poll->tmLinkTimer();
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R1024x1", "R272x3" }));
+    QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+    QCOMPARE(poll->tmLink.interval(), 3000);
+}
+
+void TestPolling::failedParameterReadKeepsLinkLost()
+{
+    startWindow();
+    module->command("silence on");
+    poll->tmLinkTimer();
+    module->command("silence off");
+    module->clear();
+    // The probe gets through, the three tries of the parameter read do not.
+    module->link.failNext(1, 0);
+    module->link.failNext(3, 14);
+    poll->tmLinkTimer();
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3", "R272x3", "R272x3" }));
+    QVERIFY(boxes->shown.isEmpty());
+    QVERIFY(module->timeouts().isEmpty());
+    QCOMPARE(poll->tmLink.interval(), 1000);
+
+    module->clear();
+    poll->tmLinkTimer(); // the next step tries again and succeeds
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(module->timeouts(), QList<int> { 500 });
+}
+
+void TestPolling::silentModuleAtStartUp()
+{
+    module->command("silence on");
+    window = std::make_unique<TfrmMain>();
+    poll = window->pollPanel();
+    module->clear();
+    window->show();
+    // The failed read is dropped without a message; the supervision step follows at once.
+    QCOMPARE(module->transactions(),
+             (QStringList { "R272x3", "R272x3", "R272x3", "R1024x1", "R1024x1" }));
+    QVERIFY(boxes->shown.isEmpty());
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+    QCOMPARE(module->timeouts(), QList<int> { 100 });
+}
+
+void TestPolling::periodField()
+{
+    startWindow();
+    auto *period = control<QLineEdit>("edPoll");
+    QCOMPARE(period->text(), QStringLiteral("1000"));
+
+    poll->chbPoll()->click();
+    period->setFocus();
+    period->selectAll();
+    QTest::keyClicks(period, QStringLiteral("2"));
+    QCOMPARE(period->text(), QStringLiteral("2"));
+    QVERIFY(!poll->chbPoll()->isChecked());
+    QVERIFY(!poll->tmPoll.enabled());
+    QVERIFY(poll->tmLink.enabled());
+
+    QTest::keyClicks(period, QStringLiteral("50"));
+    QTest::keyClick(period, Qt::Key_Return);
+    QCOMPARE(poll->tmPoll.interval(), 250);
+    QVERIFY(!poll->chbPoll()->isChecked());
+
+    poll->chbPoll()->click();
+    QTest::keyClicks(period, QStringLiteral("x"));
+    QCOMPARE(period->text(), QStringLiteral("250"));
+    QVERIFY(!poll->chbPoll()->isChecked());
+
+    period->clear();
+    QTest::keyClick(period, Qt::Key_Return);
+    QCOMPARE(boxes->texts(), QStringList { "'' is not a valid integer value." });
+    QCOMPARE(poll->tmPoll.interval(), 250);
+}
+
+void TestPolling::periodZeroNeverPolls()
+{
+    startWindow();
+    auto *period = control<QLineEdit>("edPoll");
+    period->setText(QStringLiteral("0"));
+    poll->edPollExit();
+    poll->chbPoll()->click();
+    QVERIFY(poll->tmPoll.enabled());
+    QVERIFY(!poll->tmPoll.isActive());
+    QVERIFY(!poll->tmLink.enabled());
+}
+
+void TestPolling::activityLampBlinks()
+{
+    startWindow();
+    auto *lamp = control<TShape>("Shape1");
+    // The start-up step has already turned the initial colour to silver.
+    QCOMPARE(lamp->brushColor(), QColor(192, 192, 192));
+    poll->tmLinkTimer();
+    QCOMPARE(lamp->brushColor(), QColor(255, 255, 0));
+    poll->tmLinkTimer();
+    QCOMPARE(lamp->brushColor(), QColor(192, 192, 192));
+}
+
+QTEST_MAIN(TestPolling)
+#include "tst_polling.moc"
