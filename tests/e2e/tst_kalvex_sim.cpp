@@ -42,6 +42,8 @@ private slots:
     void writesReachTheModule();
     void exceptionRepliesGiveTheirCode_data();
     void exceptionRepliesGiveTheirCode();
+    void otherExceptionCodesAreBadReplies_data();
+    void otherExceptionCodesAreBadReplies();
     void silenceGivesNoAnswerAfterTheTimeout_data();
     void silenceGivesNoAnswerAfterTheTimeout();
     void badCrcGivesCrcError();
@@ -166,19 +168,49 @@ void TestKalvexSim::exceptionRepliesGiveTheirCode()
     QCOMPARE(read(statusBlock, 3, data.data()), 0);
 }
 
+void TestKalvexSim::otherExceptionCodesAreBadReplies_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("9") << 9;
+    QTest::newRow("11, gateway target") << 11;
+    QTest::newRow("14, like no answer") << 14;
+    QTest::newRow("17, like a CRC error") << 17;
+    QTest::newRow("255") << 255;
+}
+
+void TestKalvexSim::otherExceptionCodesAreBadReplies()
+{
+    // Only 1..8 may pass as the module's own code; the others would read as something else.
+    QFETCH(int, code);
+    QCOMPARE(sim->control(QStringLiteral("exception %1 1").arg(code)), QStringLiteral("ok"));
+    uint16_t value = sentinel;
+    QCOMPARE(read(statusBlock, 1, &value), KALVEX_BAD_REPLY);
+    QCOMPARE(value, sentinel);
+    QCOMPARE(read(statusBlock, 1, &value), 0);
+}
+
 void TestKalvexSim::silenceGivesNoAnswerAfterTheTimeout_data()
 {
-    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QList<int>>("timeouts"); // given to SetTout in this order
+    QTest::addColumn<bool>("reopen");
     QTest::addColumn<bool>("longerThan400");
-    QTest::newRow("100 ms") << 100 << false;
-    QTest::newRow("500 ms") << 500 << true;
+    QTest::newRow("100 ms") << QList<int> { 100 } << false << false;
+    QTest::newRow("500 ms") << QList<int> { 500 } << false << true;
+    QTest::newRow("100 ms kept across a re-open") << QList<int> { 100 } << true << false;
+    QTest::newRow("0 ignored") << QList<int> { 100, 0 } << false << false;
+    QTest::newRow("negative ignored") << QList<int> { 100, -500 } << false << false;
 }
 
 void TestKalvexSim::silenceGivesNoAnswerAfterTheTimeout()
 {
-    QFETCH(int, timeoutMs);
+    QFETCH(QList<int>, timeouts);
+    QFETCH(bool, reopen);
     QFETCH(bool, longerThan400);
-    kalvex->SetTout(timeoutMs);
+    for (int timeout : timeouts)
+        kalvex->SetTout(timeout);
+    if (reopen)
+        QVERIFY(openSim());
+    const int timeoutMs = timeouts.first();
     QCOMPARE(sim->control("silence on"), QStringLiteral("ok"));
     uint16_t value = sentinel;
     QElapsedTimer clock;
