@@ -1,0 +1,147 @@
+// The line commands of the control socket and of the in-process binding.
+#include "sim/control.h"
+#include "sim/faults.h"
+#include "sim/virtualmodule.h"
+
+#include <QTest>
+
+class TestControl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void faultCommands();
+    void moduleCommands();
+    void setAndUnsetBypassTheAccessRules();
+    void refusals_data();
+    void refusals();
+    void save();
+
+private:
+    QString run(const char *line) { return QString::fromStdString(control->execute(line)); }
+
+    std::unique_ptr<sim::VirtualModule> module;
+    sim::Faults faults;
+    std::unique_ptr<sim::Control> control;
+};
+
+void TestControl::init()
+{
+    module = std::make_unique<sim::VirtualModule>();
+    faults = {};
+    control = std::make_unique<sim::Control>(*module, faults);
+}
+
+void TestControl::faultCommands()
+{
+    QCOMPARE(run("silence on"), "ok");
+    QCOMPARE(run("exception 6 2"), "ok");
+    QCOMPARE(run("garbage 3"), "ok");
+    QCOMPARE(run("crc 0x10"), "ok");
+    QCOMPARE(run("delay 250"), "ok");
+    QVERIFY(faults.silence);
+    QCOMPARE(faults.exceptionCode, 6);
+    QCOMPARE(faults.exceptionReplies, 2u);
+    QCOMPARE(faults.garbageReplies, 3u);
+    QCOMPARE(faults.crcReplies, 16u);
+    QCOMPARE(faults.delayMs, 250u);
+
+    QCOMPARE(run("silence off"), "ok");
+    QVERIFY(!faults.silence);
+    QCOMPARE(run("clear"), "ok");
+    QCOMPARE(faults.exceptionReplies + faults.garbageReplies + faults.crcReplies + faults.delayMs,
+             0u);
+}
+
+void TestControl::moduleCommands()
+{
+    QCOMPARE(run("input 20"), "ok");
+    QCOMPARE(module->inputCurrent(), 20.0);
+    QCOMPARE(run("input 3.5"), "ok");
+    QCOMPARE(module->inputCurrent(), 3.5);
+    QCOMPARE(run("adc-error on"), "ok");
+    QCOMPARE(run("checksum-error on"), "ok");
+    QCOMPARE(run("get 1024"), "24");
+    QCOMPARE(run("adc-error off"), "ok");
+    QCOMPARE(run("get 1024"), "8");
+    QCOMPARE(run("hart-slaves 0,3,15"), "ok");
+    QCOMPARE(run("get 769"), QString::number(0x8009));
+    QCOMPARE(run("hart-slaves none"), "ok");
+    QCOMPARE(run("get 0x301"), "0");
+    QCOMPARE(run("restart-time 100"), "ok");
+    const uint16_t restart[] { 0xAAAA };
+    module->serve(16, 1911, 1, restart);
+    module->advance(99);
+    QVERIFY(module->restarting());
+    module->advance(1);
+    QVERIFY(!module->restarting());
+}
+
+void TestControl::setAndUnsetBypassTheAccessRules()
+{
+    QCOMPARE(run("set 0 17"), "ok");
+    QCOMPARE(run("get 0"), "17");
+    QCOMPARE(run("set 274 7"), "ok");
+    QCOMPARE(run("get 274"), "7");
+    // Get reads write-only registers too.
+    QCOMPARE(run("get 8"), QString::number(*module->peek(8)));
+    QCOMPARE(run("set 1026 0xFFFF"), "ok");
+    QCOMPARE(run("input 1"), "ok");
+    QCOMPARE(run("get 1026"), "65535");
+    QCOMPARE(run("unset 1026"), "ok");
+    QCOMPARE(run("get 1026"), "1000");
+    // Setting the restart register restarts nothing.
+    QCOMPARE(run("set 1911 43690"), "ok");
+    QVERIFY(!module->restarting());
+}
+
+void TestControl::refusals_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("empty") << "";
+    QTest::newRow("unknown") << "frobnicate";
+    QTest::newRow("silence without on/off") << "silence maybe";
+    QTest::newRow("crc negative") << "crc -1";
+    QTest::newRow("crc without count") << "crc";
+    QTest::newRow("exception code 0") << "exception 0 1";
+    QTest::newRow("exception code 256") << "exception 256 1";
+    QTest::newRow("exception without count") << "exception 2";
+    QTest::newRow("delay in words") << "delay soon";
+    QTest::newRow("input negative") << "input -1";
+    QTest::newRow("input not a number") << "input abc";
+    QTest::newRow("input with unit") << "input 4mA";
+    QTest::newRow("hart slave 16") << "hart-slaves 1,16";
+    QTest::newRow("hart slaves empty item") << "hart-slaves 1,,2";
+    QTest::newRow("get outside the map") << "get 4";
+    QTest::newRow("get beyond 65535") << "get 65536";
+    QTest::newRow("set outside the map") << "set 5000 1";
+    QTest::newRow("set value too big") << "set 257 65536";
+    QTest::newRow("set without value") << "set 257";
+    QTest::newRow("clear with argument") << "clear all";
+}
+
+void TestControl::refusals()
+{
+    QFETCH(QString, line);
+    const QString answer = QString::fromStdString(control->execute(line.toStdString()));
+    QVERIFY2(answer.startsWith("error: "), qPrintable(answer));
+    QCOMPARE(faults.crcReplies + faults.exceptionReplies + faults.delayMs, 0u);
+    QCOMPARE(module->inputCurrent(), sim::VirtualModule().inputCurrent());
+    QCOMPARE(*module->peek(257), 1);
+}
+
+void TestControl::save()
+{
+    QCOMPARE(run("save"), "error: no state file");
+    int saves = 0;
+    control->setSaveHandler([&saves]() {
+        ++saves;
+        return saves == 1 ? std::string() : std::string("disk full");
+    });
+    QCOMPARE(run("save"), "ok");
+    QCOMPARE(run("save"), "error: disk full");
+}
+
+QTEST_GUILESS_MAIN(TestControl)
+#include "tst_control.moc"
