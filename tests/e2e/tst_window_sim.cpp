@@ -1,0 +1,145 @@
+#include "app/frmmain.h"
+#include "link/linklibrary.h"
+#include "monitor/pollpanel.h"
+#include "platform/clock.h"
+
+#include "messageboxes.h"
+#include "simprocess.h"
+#include "tempexecutable.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The main window over the real link library and a virtual module on a pty, reached through
+// the default port COM1. The sim's log tells exactly what went over the line.
+class TestWindowSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pollSilenceAndRecovery();
+    void writeParametersThenRestart();
+
+private:
+    // The log lines since `from` as "R1024x3" / "W272x3=..." words; "-" marks no reply.
+    QStringList transactions(qsizetype from) const;
+    QString indicatorText() const
+    {
+        return window->findChild<QLabel *>(QStringLiteral("lbConnectionStatus"))->text();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<TempExecutable> exe;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<TfrmMain> window;
+    QList<unsigned> sleeps;
+};
+
+void TestWindowSim::initTestCase()
+{
+    // The library beside the test executable, as the tool binds it at start-up.
+    QVERIFY(LoadLinkLibrary());
+    platform::SetSleepHook([this](unsigned ms) { sleeps.append(ms); });
+}
+
+void TestWindowSim::init()
+{
+    sim = std::make_unique<SimProcess>(dir.path());
+    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
+    qputenv("KALVEX_COM1", QFile::encodeName(sim->linkPath()));
+    exe = std::make_unique<TempExecutable>();
+    boxes = std::make_unique<MessageBoxes>();
+    sleeps.clear();
+    window = std::make_unique<TfrmMain>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestWindowSim::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    exe.reset();
+    sim.reset();
+}
+
+QStringList TestWindowSim::transactions(qsizetype from) const
+{
+    static const QRegularExpression line(
+        QStringLiteral("fn=(\\d+) first=(\\d+) count=(\\d+) result=(\\S+)(?: values=(\\S+))?"));
+    QStringList result;
+    const QStringList lines = sim->logLines();
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const auto match = line.match(lines[i]);
+        if (!match.hasMatch())
+            continue;
+        QString word = (match.captured(1) == QLatin1String("3") ? u'R' : u'W') + match.captured(2)
+            + u'x' + match.captured(3);
+        if (match.captured(1) == QLatin1String("16"))
+            word += u'=' + match.captured(5);
+        if (match.captured(4) == QLatin1String("none"))
+            word += u'-';
+        result.append(word);
+    }
+    return result;
+}
+
+void TestWindowSim::pollSilenceAndRecovery()
+{
+    TPollPanel *poll = window->pollPanel();
+    QCOMPARE(transactions(0), (QStringList { "R272x3", "R1024x1" }));
+    QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+
+    sim->control(QStringLiteral("input 12"));
+    qsizetype mark = sim->logLines().size();
+    poll->chbPoll()->click();
+    poll->tmPollTimer();
+    QCOMPARE(transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
+    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text(),
+             QStringLiteral("12000"));
+
+    mark = sim->logLines().size();
+    QCOMPARE(sim->control(QStringLiteral("silence on")), QStringLiteral("ok"));
+    poll->tmPollTimer();
+    QCOMPARE(transactions(mark),
+             (QStringList { "R1024x3-", "R1024x3-", "R1024x3-", "R1024x1-", "R1024x1-" }));
+    QVERIFY(!poll->chbPoll()->isChecked());
+    QVERIFY(poll->tmLink.enabled());
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+
+    mark = sim->logLines().size();
+    QCOMPARE(sim->control(QStringLiteral("silence off")), QStringLiteral("ok"));
+    poll->tmLinkTimer();
+    QCOMPARE(transactions(mark), (QStringList { "R1024x1", "R272x3" }));
+    QVERIFY(poll->chbPoll()->isChecked());
+    QVERIFY(!poll->tmLink.enabled());
+    QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+    QVERIFY(boxes->shown.isEmpty());
+}
+
+void TestWindowSim::writeParametersThenRestart()
+{
+    const qsizetype mark = sim->logLines().size();
+    window->findChild<QRadioButton *>(QStringLiteral("rbInput4_20"))->setChecked(true);
+    window->findChild<QRadioButton *>(QStringLiteral("rbOutputOff"))->setChecked(true);
+    window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->setText(QStringLiteral("200"));
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btWrite")), Qt::LeftButton);
+
+    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QCOMPARE(transactions(mark), (QStringList { "W272x3=200,1,2", "W1911x1=43690" }));
+    QCOMPARE(sleeps, QList<unsigned> { 3000 });
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+    QCOMPARE(sim->control(QStringLiteral("get 274")), QStringLiteral("2"));
+}
+
+QTEST_MAIN(TestWindowSim)
+#include "tst_window_sim.moc"
