@@ -25,7 +25,7 @@ signals:
 private:
     void restart();
 
-    QTimer m_timer;
+    QTimer m_timer { this };
     bool m_enabled = false;
     int m_interval = 1000;
 };
