@@ -3,6 +3,8 @@
 Timer::Timer(QObject *parent)
     : QObject(parent)
 {
+    // Precise: the engineer sets the polling period in milliseconds.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Timer::timeout);
 }
 

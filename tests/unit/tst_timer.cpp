@@ -3,7 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-// The countdown is observed through the wrapped QTimer: each restart gives it a new timer id.
+// The countdown is read from the wrapped QTimer after a short real wait: a kept countdown has
+// run down by then, a restarted one is full again.
 class TestTimer : public QObject
 {
     Q_OBJECT
@@ -15,9 +16,17 @@ private slots:
 };
 
 namespace {
-int countdownId(const Timer &timer)
+int remaining(const Timer &timer)
 {
-    return timer.findChild<QTimer *>()->timerId();
+    return timer.findChild<QTimer *>()->remainingTime();
+}
+
+Timer *runningTimer(Timer &timer, int interval)
+{
+    timer.setInterval(interval);
+    timer.setEnabled(true);
+    QTest::qSleep(100);
+    return &timer;
 }
 } // namespace
 
@@ -38,21 +47,15 @@ void TestTimer::zeroIntervalNeverFires()
 void TestTimer::sameIntervalKeepsCountdown()
 {
     Timer timer;
-    timer.setEnabled(true);
-    const int id = countdownId(timer);
-    QVERIFY(id > 0);
-    timer.setInterval(1000);
-    QCOMPARE(countdownId(timer), id);
+    runningTimer(timer, 1000)->setInterval(1000);
+    QVERIFY2(remaining(timer) < 950, qPrintable(QString::number(remaining(timer))));
 }
 
 void TestTimer::changedIntervalRestartsCountdown()
 {
     Timer timer;
-    timer.setEnabled(true);
-    const int id = countdownId(timer);
-    timer.setInterval(3000);
-    QVERIFY(countdownId(timer) != id);
-    QVERIFY(timer.isActive());
+    runningTimer(timer, 1000)->setInterval(3000);
+    QVERIFY2(remaining(timer) > 2950, qPrintable(QString::number(remaining(timer))));
     timer.setEnabled(false);
     timer.setInterval(1000);
     QVERIFY(!timer.isActive());
@@ -61,10 +64,8 @@ void TestTimer::changedIntervalRestartsCountdown()
 void TestTimer::enablingTwiceKeepsCountdown()
 {
     Timer timer;
-    timer.setEnabled(true);
-    const int id = countdownId(timer);
-    timer.setEnabled(true);
-    QCOMPARE(countdownId(timer), id);
+    runningTimer(timer, 1000)->setEnabled(true);
+    QVERIFY2(remaining(timer) < 950, qPrintable(QString::number(remaining(timer))));
 }
 
 QTEST_GUILESS_MAIN(TestTimer)
