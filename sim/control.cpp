@@ -81,6 +81,17 @@ Control::Control(VirtualModule &module, Faults &faults)
 
 std::string Control::execute(std::string_view line)
 {
+    const uint64_t generation = module_.nonVolatileGeneration();
+    const std::string answer = run(line);
+    if (save_ && answer == Ok && module_.nonVolatileGeneration() != generation) {
+        if (const std::string error = save_(); !error.empty())
+            return "error: " + error;
+    }
+    return answer;
+}
+
+std::string Control::run(std::string_view line)
+{
     const std::vector<std::string> w = words(line);
     if (w.empty())
         return "error: empty command";

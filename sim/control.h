@@ -23,12 +23,15 @@ class Control
 public:
     Control(VirtualModule &module, Faults &faults);
 
-    // `save` writes the EEPROM through this handler; it returns an error text, empty on success.
+    // `save` writes the EEPROM through this handler, and so does every command that changes it;
+    // the handler returns an error text, empty on success.
     void setSaveHandler(std::function<std::string()> save) { save_ = std::move(save); }
 
     std::string execute(std::string_view line);
 
 private:
+    std::string run(std::string_view line);
+
     VirtualModule &module_;
     Faults &faults_;
     std::function<std::string()> save_;

@@ -71,13 +71,6 @@ int run(const sim::SimOptions &options)
         return 1;
     sim::Faults faults;
     sim::Control control(module, faults);
-    const auto save = [&]() -> std::string {
-        std::string error;
-        return sim::saveStateFile(options.state, module, error) ? std::string() : error;
-    };
-    if (!options.state.empty())
-        control.setSaveHandler(save);
-
     std::ofstream logFile;
     if (!options.log.empty()) {
         logFile.open(options.log, std::ios::trunc);
@@ -101,6 +94,23 @@ int run(const sim::SimOptions &options)
     if (!options.control.empty())
         controlServer = std::make_unique<sim::ControlServer>(options.control, control);
 
+    uint64_t savedGeneration = module.nonVolatileGeneration();
+    const auto save = [&]() -> std::string {
+        savedGeneration = module.nonVolatileGeneration();
+        std::string error;
+        return sim::saveStateFile(options.state, module, error) ? std::string() : error;
+    };
+    const auto saveIfChanged = [&]() {
+        if (options.state.empty() || module.nonVolatileGeneration() == savedGeneration)
+            return;
+        if (const std::string error = save(); !error.empty())
+            std::cerr << "vk280-sim: " << error << '\n';
+    };
+    if (!options.state.empty())
+        control.setSaveHandler(save);
+    // The EEPROM file is up to date before the reply to a write leaves.
+    slave.setServedHandler(saveIfChanged);
+
     std::cout << slave.ptyPath() << std::endl;
 
     const Clock::time_point start = Clock::now();
@@ -109,15 +119,6 @@ int run(const sim::SimOptions &options)
             = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
         module.advance(elapsed - module.now());
     };
-    uint64_t savedGeneration = module.nonVolatileGeneration();
-    const auto saveIfChanged = [&]() {
-        if (options.state.empty() || module.nonVolatileGeneration() == savedGeneration)
-            return;
-        if (const std::string error = save(); !error.empty())
-            std::cerr << "vk280-sim: " << error << '\n';
-        savedGeneration = module.nonVolatileGeneration();
-    };
-
     for (;;) {
         std::vector<pollfd> fds { { wakeRead.get(), POLLIN, 0 }, { slave.fd(), POLLIN, 0 } };
         if (controlServer)

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <stdexcept>
+#include <span>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -121,8 +121,15 @@ void RtuSlave::process(Clock::time_point now)
 {
     while (!pending_ && !received_.empty()) {
         const rtu::Scan scan = rtu::scanRequest(received_);
-        if (scan.kind == rtu::Scan::Kind::NeedMore)
-            return;
+        if (scan.kind == rtu::Scan::Kind::NeedMore) {
+            // Still incomplete, unless a whole frame follows: then the start was noise.
+            const size_t noise = noiseBeforeFrame();
+            if (noise == 0)
+                return;
+            dropped_.insert(dropped_.end(), received_.begin(), received_.begin() + noise);
+            received_.erase(received_.begin(), received_.begin() + noise);
+            continue;
+        }
         if (scan.kind == rtu::Scan::Kind::BadCrc) {
             // Skip a byte and look again: the next frame may start right behind the noise.
             dropped_.push_back(received_.front());
@@ -136,6 +143,16 @@ void RtuSlave::process(Clock::time_point now)
     }
 }
 
+size_t RtuSlave::noiseBeforeFrame() const
+{
+    const std::span<const uint8_t> bytes(received_);
+    for (size_t offset = 1; offset + 1 < bytes.size(); ++offset) {
+        if (rtu::scanRequest(bytes.subspan(offset)).kind == rtu::Scan::Kind::Frame)
+            return offset;
+    }
+    return 0;
+}
+
 void RtuSlave::serve(const std::vector<uint8_t> &frame, Clock::time_point now)
 {
     const rtu::Request request = rtu::decodeRequest(frame);
@@ -147,6 +164,8 @@ void RtuSlave::serve(const std::vector<uint8_t> &frame, Clock::time_point now)
         = request.malformed || request.values.empty() ? nullptr : request.values.data();
     const Outcome outcome
         = runTransaction(module_, faults_, request.function, request.first, request.count, values);
+    if (served_)
+        served_();
     std::string line = transactionLine(
         module_.now(),
         { request.station, request.function, request.first, request.count, request.values },

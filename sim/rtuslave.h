@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -34,6 +35,9 @@ public:
     RtuSlave(const RtuSlave &) = delete;
     RtuSlave &operator=(const RtuSlave &) = delete;
 
+    // Called after the module served a request and before its reply leaves.
+    void setServedHandler(std::function<void()> handler) { served_ = std::move(handler); }
+
     const std::string &ptyPath() const { return ptyPath_; }
     int fd() const { return master_.get(); }
 
@@ -51,6 +55,7 @@ private:
     };
 
     void process(Clock::time_point now);
+    size_t noiseBeforeFrame() const;
     void serve(const std::vector<uint8_t> &frame, Clock::time_point now);
     void send(const PendingReply &reply);
     void logDropped();
@@ -69,6 +74,7 @@ private:
     std::vector<uint8_t> dropped_;
     Clock::time_point lastByteAt_ {};
     std::optional<PendingReply> pending_;
+    std::function<void()> served_;
 };
 
 } // namespace sim

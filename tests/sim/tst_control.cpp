@@ -17,6 +17,7 @@ private slots:
     void refusals_data();
     void refusals();
     void save();
+    void eepromChangesAreSaved();
 
 private:
     QString run(const char *line) { return QString::fromStdString(control->execute(line)); }
@@ -141,6 +142,21 @@ void TestControl::save()
     });
     QCOMPARE(run("save"), "ok");
     QCOMPARE(run("save"), "error: disk full");
+}
+
+void TestControl::eepromChangesAreSaved()
+{
+    int saves = 0;
+    control->setSaveHandler([&saves]() {
+        ++saves;
+        return std::string();
+    });
+    QCOMPARE(run("set 292 1"), "ok");
+    QCOMPARE(run("input 5"), "ok");
+    QCOMPARE(run("hart-slaves 1,2"), "ok");
+    QCOMPARE(saves, 0);
+    QCOMPARE(run("set 272 20"), "ok");
+    QCOMPARE(saves, 1);
 }
 
 QTEST_GUILESS_MAIN(TestControl)

@@ -1,0 +1,296 @@
+// vk280-sim as a program: its pty, command line, control socket, log and EEPROM file, driven
+// by a raw RTU client (no link library in between).
+#include "simrunner.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+// Long enough for a reply on a pty to have arrived; waited only where none must come.
+constexpr int NoReplyMs = 100;
+constexpr int ReplyMs = 2000;
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (int value : values)
+        result.append(char(value));
+    return result;
+}
+
+QByteArray readRequest(int station, int first, int count)
+{
+    return bytes({ station, 3, first >> 8, first & 0xFF, count >> 8, count & 0xFF });
+}
+
+QByteArray writeRequest(int station, int first, const QList<int> &values)
+{
+    const int count = int(values.size());
+    QByteArray frame = bytes({ station, 16, first >> 8, first & 0xFF, 0, count, count * 2 });
+    for (int value : values)
+        frame += bytes({ value >> 8, value & 0xFF });
+    return frame;
+}
+
+QByteArray exceptionReply(int station, int function, int code)
+{
+    return withCrc(bytes({ station, function | 0x80, code }));
+}
+
+QByteArray writeReply(int station, int first, int count)
+{
+    return withCrc(bytes({ station, 16, first >> 8, first & 0xFF, count >> 8, count & 0xFF }));
+}
+
+} // namespace
+
+class TestVk280Sim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void printsItsPtyAndCleansUpOnSigterm();
+    void answersItsStationOnly();
+    void servesClientsThatComeAndGo();
+    void refusesWhatTheModuleRefuses();
+    void findsARequestBehindNoise();
+    void logFollowsTheDocumentedPattern();
+    void restartBringsTheStoredStation();
+    void keepsItsEepromAcrossRuns();
+    void refusesADamagedEepromFile();
+    void baudTimingHoldsRepliesBack();
+    void badCommandLines_data();
+    void badCommandLines();
+
+private:
+    QByteArray transact(PtyClient &client, const QByteArray &request, int replyLength)
+    {
+        client.send(request);
+        return client.receive(replyLength, ReplyMs);
+    }
+    // Whatever comes back within a round trip's time; nothing, where the module must be silent.
+    QByteArray unanswered(PtyClient &client, const QByteArray &request)
+    {
+        client.send(request);
+        return client.receive(1, NoReplyMs);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<SimRunner> sim;
+};
+
+void TestVk280Sim::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    sim = std::make_unique<SimRunner>(dir->path());
+}
+
+void TestVk280Sim::cleanup()
+{
+    sim.reset();
+    dir.reset();
+}
+
+void TestVk280Sim::printsItsPtyAndCleansUpOnSigterm()
+{
+    QVERIFY(sim->start());
+    QVERIFY2(sim->firstLine().startsWith("/dev/pts/"), qPrintable(sim->firstLine()));
+    QCOMPARE(QFileInfo(sim->linkPath()).symLinkTarget(), sim->firstLine());
+
+    QCOMPARE(sim->stop(), std::optional<int>(0));
+    QVERIFY(!QFileInfo(sim->linkPath()).isSymLink());
+    QVERIFY(!QFileInfo::exists(sim->controlPath()));
+    QVERIFY(QFileInfo::exists(sim->logPath()));
+}
+
+void TestVk280Sim::answersItsStationOnly()
+{
+    QVERIFY(sim->start({ "--station", "9" }));
+    PtyClient client(sim->linkPath());
+    QVERIFY(client.isOpen());
+    QCOMPARE(unanswered(client, readRequest(1, 1024, 3)), QByteArray());
+
+    QCOMPARE(sim->control("set 1026 0x4E20"), "ok");
+    QCOMPARE(sim->control("adc-error on"), "ok");
+    const QByteArray reply = transact(client, readRequest(9, 1024, 3), 11);
+    QCOMPARE(reply.toHex(), withCrc(QByteArray::fromHex("090306001000004e20")).toHex());
+    QCOMPARE(sim->logLines().size(), 1);
+}
+
+void TestVk280Sim::servesClientsThatComeAndGo()
+{
+    QVERIFY(sim->start());
+    for (int round = 0; round < 3; ++round) {
+        PtyClient client(sim->linkPath());
+        QVERIFY(client.isOpen());
+        QCOMPARE(transact(client, writeRequest(1, 272, { 100 * (round + 1), 0, 1 }), 8),
+                 writeReply(1, 272, 3));
+    }
+    QCOMPARE(sim->control("get 272"), "300");
+}
+
+void TestVk280Sim::refusesWhatTheModuleRefuses()
+{
+    QVERIFY(sim->start());
+    PtyClient client(sim->linkPath());
+    QCOMPARE(transact(client, writeRequest(1, 0, { 18 }), 5), exceptionReply(1, 16, 2));
+    QCOMPARE(transact(client, writeRequest(1, 1, { 5, 0x4125 }), 5), exceptionReply(1, 16, 4));
+    QCOMPARE(transact(client, QByteArray::fromHex("01050001ff00"), 5), exceptionReply(1, 5, 1));
+    // A byte count that disagrees with the count.
+    QByteArray bad = writeRequest(1, 272, { 10, 0, 0 });
+    bad[6] = 4;
+    bad.chop(2);
+    QCOMPARE(transact(client, bad, 5), exceptionReply(1, 16, 3));
+    QCOMPARE(sim->control("get 272"), "1000");
+}
+
+void TestVk280Sim::findsARequestBehindNoise()
+{
+    QVERIFY(sim->start());
+    PtyClient client(sim->linkPath());
+    client.sendRaw(QByteArray::fromHex("55aa") + withCrc(writeRequest(1, 272, { 20, 1, 0 })));
+    QCOMPARE(client.receive(8, ReplyMs), writeReply(1, 272, 3));
+    QCOMPARE(sim->control("get 272"), "20");
+    const QStringList log = sim->logLines();
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log[0].endsWith("discarded=bad-crc bytes=55aa"), qPrintable(log[0]));
+}
+
+void TestVk280Sim::logFollowsTheDocumentedPattern()
+{
+    QVERIFY(sim->start({ "--input-ma", "20" }));
+    PtyClient client(sim->linkPath());
+    QCOMPARE(transact(client, writeRequest(1, 272, { 2000, 1, 2 }), 8), writeReply(1, 272, 3));
+    QCOMPARE(transact(client, readRequest(1, 1024, 3), 11).size(), 11);
+    QCOMPARE(transact(client, writeRequest(1, 1, { 5 }), 5), exceptionReply(1, 16, 4));
+    QCOMPARE(sim->control("crc 1"), "ok");
+    QCOMPARE(transact(client, readRequest(1, 272, 1), 7).size(), 7);
+    QCOMPARE(sim->control("silence on"), "ok");
+    QCOMPARE(unanswered(client, readRequest(1, 1024, 1)), QByteArray());
+
+    const QRegularExpression line(
+        R"(^t=(\d+) station=(\d+) fn=(\d+) first=(\d+) count=(\d+) )"
+        R"(result=(ok|exception:\d+|none)( values=\d+(,\d+)*)?( fault=[a-z,]+)?$)");
+    const QStringList log = sim->logLines();
+    QCOMPARE(log.size(), 5);
+    for (const QString &entry : log)
+        QVERIFY2(line.match(entry).hasMatch(), qPrintable(entry));
+    const QStringList tails { "station=1 fn=16 first=272 count=3 result=ok values=2000,1,2",
+                              "station=1 fn=3 first=1024 count=3 result=ok values=0,0,2000",
+                              "station=1 fn=16 first=1 count=1 result=exception:4 values=5",
+                              "station=1 fn=3 first=272 count=1 result=ok values=2000 fault=crc",
+                              "station=1 fn=3 first=1024 count=1 result=none fault=silence" };
+    for (int i = 0; i < tails.size(); ++i) {
+        const QString entry = log[i].section(' ', 1);
+        if (i == 1)
+            QVERIFY2(entry.startsWith("station=1 fn=3 first=1024 count=3 result=ok values=0,0,"),
+                     qPrintable(entry));
+        else
+            QCOMPARE(entry, tails[i]);
+    }
+}
+
+void TestVk280Sim::restartBringsTheStoredStation()
+{
+    QVERIFY(sim->start());
+    QCOMPARE(sim->control("restart-time 300"), "ok");
+    PtyClient client(sim->linkPath());
+    QCOMPARE(transact(client, writeRequest(1, 257, { 7 }), 8), writeReply(1, 257, 1));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(transact(client, writeRequest(1, 1911, { 0xAAAA }), 8), writeReply(1, 1911, 1));
+    // Silent while it restarts, to its new station as to every other.
+    QCOMPARE(unanswered(client, readRequest(7, 1024, 1)), QByteArray());
+    QVERIFY2(clock.elapsed() < 300, "too slow to see the restart");
+    QThread::msleep(ulong(std::max<qint64>(0, 350 - clock.elapsed())));
+    QCOMPARE(unanswered(client, readRequest(1, 1024, 1)), QByteArray());
+    QCOMPARE(transact(client, readRequest(7, 257, 1), 7),
+             withCrc(QByteArray::fromHex("0703020007")));
+}
+
+void TestVk280Sim::keepsItsEepromAcrossRuns()
+{
+    const QString state = dir->filePath("eeprom.txt");
+    QVERIFY(sim->start({ "--state", state }));
+    {
+        PtyClient client(sim->linkPath());
+        QCOMPARE(transact(client, writeRequest(1, 272, { 20, 1, 2 }), 8), writeReply(1, 272, 3));
+    }
+    // Written as soon as the EEPROM changed, not only at exit.
+    QFile file(state);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\n272 20\n273 1\n274 2\n"));
+    QCOMPARE(sim->stop(), std::optional<int>(0));
+
+    QVERIFY(sim->start({ "--state", state }));
+    QCOMPARE(sim->control("get 273"), "1");
+    QCOMPARE(sim->control("set 290 9"), "ok");
+    QCOMPARE(sim->control("save"), "ok");
+    QCOMPARE(sim->stop(), std::optional<int>(0));
+    QVERIFY(sim->start({ "--state", state }));
+    QCOMPARE(sim->control("get 290"), "9");
+}
+
+void TestVk280Sim::refusesADamagedEepromFile()
+{
+    const QString state = dir->filePath("eeprom.txt");
+    QFile file(state);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("257 1\n1026 4\n");
+    file.close();
+    QVERIFY(!sim->start({ "--state", state }));
+    sim->process().waitForFinished(ReplyMs);
+    QCOMPARE(sim->process().state(), QProcess::NotRunning);
+    QCOMPARE(sim->process().exitCode(), 1);
+    QVERIFY(sim->process().readAllStandardError().contains("line 2"));
+    QVERIFY(!QFileInfo(sim->linkPath()).isSymLink());
+}
+
+void TestVk280Sim::baudTimingHoldsRepliesBack()
+{
+    // 8 bytes of request and 11 of reply at 1200 baud, 11 bits each: 174 ms on the line.
+    QVERIFY(sim->start({ "--baud-timing", "1200" }));
+    PtyClient client(sim->linkPath());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(transact(client, readRequest(1, 1024, 3), 11).size(), 11);
+    QVERIFY2(clock.elapsed() >= 170, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestVk280Sim::badCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no link") << QStringList { "--station", "2" };
+    QTest::newRow("station 0") << QStringList { "--link", "x", "--station", "0" };
+    QTest::newRow("station 248") << QStringList { "--link", "x", "--station", "248" };
+    QTest::newRow("negative current") << QStringList { "--link", "x", "--input-ma", "-1" };
+    QTest::newRow("baud 0") << QStringList { "--link", "x", "--baud-timing", "0" };
+    QTest::newRow("value missing") << QStringList { "--link" };
+    QTest::newRow("unknown option") << QStringList { "--link", "x", "--speed", "9600" };
+}
+
+void TestVk280Sim::badCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.setWorkingDirectory(dir->path());
+    process.start(VK280_SIM_PATH, arguments);
+    QVERIFY(process.waitForFinished(ReplyMs));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().contains("usage: vk280-sim"));
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    QVERIFY(!QFileInfo(dir->filePath("x")).isSymLink());
+}
+
+QTEST_GUILESS_MAIN(TestVk280Sim)
+#include "tst_vk280sim.moc"
