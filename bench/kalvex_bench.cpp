@@ -50,13 +50,6 @@ bool timeBatch(const ReadOnce &readOnce, int reads, Tally &tally)
     return true;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 int fail(const char *what)
 {
     std::fprintf(stderr, "kalvex_bench: %s\n", what);
@@ -116,8 +109,8 @@ int main(int argc, char *argv[])
 
     // Short batches of each loop take turns, so whatever else the machine is doing falls on
     // both alike.
-    std::vector<double> kalvexRates;
-    std::vector<double> rawRates;
+    Tally allKalvex;
+    Tally allRaw;
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
         Tally kalvexTally;
@@ -131,11 +124,13 @@ int main(int argc, char *argv[])
             if (!ok)
                 return fail("a read failed during the run");
         }
-        kalvexRates.push_back(kalvexTally.rate());
-        rawRates.push_back(rawTally.rate());
-        ratios.push_back(kalvexRates.back() / rawRates.back());
+        ratios.push_back(kalvexTally.rate() / rawTally.rate());
         std::printf("round %2d: libkalvex %7.0f reads/s, raw libmodbus %7.0f reads/s, ratio %.3f\n",
-                    round + 1, kalvexRates.back(), rawRates.back(), ratios.back());
+                    round + 1, kalvexTally.rate(), rawTally.rate(), ratios.back());
+        allKalvex.reads += kalvexTally.reads;
+        allKalvex.time += kalvexTally.time;
+        allRaw.reads += rawTally.reads;
+        allRaw.time += rawTally.time;
     }
     modbus_close(raw);
     modbus_free(raw);
@@ -145,13 +140,16 @@ int main(int argc, char *argv[])
     if (!bare)
         return fail("the bare exchange with the sim failed");
 
-    // The two loops of one round ran back to back; the median of the rounds' ratios is
-    // what a noisy machine disturbs least.
-    const double ratio = median(ratios);
-    std::printf("\nlibkalvex       %8.0f reads/s (median of the rounds)\n", median(kalvexRates));
-    std::printf("raw libmodbus   %8.0f reads/s (median of the rounds)\n", median(rawRates));
-    std::printf("ratio           %8.3f (median of the rounds; goal >= %.2f: %s)\n", ratio, goal,
-                ratio >= goal ? "met" : "missed");
+    // Over the whole run both loops met the same machine, batch by batch: the ratio of the
+    // totals is the figure; the rounds show how much the machine wavered.
+    const double kalvexRate = allKalvex.rate();
+    const double rawRate = allRaw.rate();
+    const double ratio = kalvexRate / rawRate;
+    std::printf("\nlibkalvex       %8.0f reads/s\n", kalvexRate);
+    std::printf("raw libmodbus   %8.0f reads/s\n", rawRate);
+    std::printf("ratio           %8.3f (goal >= %.2f: %s; rounds from %.3f to %.3f)\n", ratio, goal,
+                ratio >= goal ? "met" : "missed", *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
     std::printf("sim round trip  %8.1f us per request (bare request and reply on the pty, no "
                 "Modbus library)\n",
                 *bare);
