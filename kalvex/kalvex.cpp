@@ -36,7 +36,7 @@ constexpr uint8_t lastStation = 247;
 // short enough that a reply cut off half-way fails soon.
 constexpr uint32_t byteTimeoutUs = 50'000;
 
-struct Link
+struct PortState
 {
     modbus_t *line = nullptr;
     int32_t timeoutMs = 500;
@@ -44,7 +44,7 @@ struct Link
     bool flushBeforeNext = false;
 };
 
-Link state;
+PortState state;
 
 void applyTimeouts()
 {

@@ -16,8 +16,8 @@
  * invoke_modb(station, function, first, count, data): one transaction with function 3 (fills
  *   data[0..count) on success only) or 16 (sends data[0..count)). Stations are 1..247.
  *   Returns 0, an exception code 1..8 of the module, or one of the codes below. After a
- *   failure the input is flushed before the next transaction, so a late reply cannot be
- *   taken for the next one's.
+ *   failure the input is flushed before the next transaction, so a late reply that has
+ *   arrived by then is not taken for the next one's.
  * SetTout(ms): the time the module has to start its answer; bytes of one answer may be
  *   apart by at most 50 ms. Kept across re-opens; 500 until first set; a value <= 0 is
  *   ignored.
