@@ -22,11 +22,6 @@ constexpr uint16_t statusBlock = 1024; // 1024..1026, read-only
 constexpr uint16_t operatingBlock = 272; // 272..274, read and write
 constexpr int normalTimeoutMs = 500;
 
-bool isKnownCode(int32_t code)
-{
-    return (code >= 0 && code <= 8) || (code >= 14 && code <= 17);
-}
-
 } // namespace
 
 class TestKalvexSim : public QObject
@@ -318,11 +313,12 @@ void TestKalvexSim::vanishedModuleGivesUnknownCodeThenReopens()
     uint16_t value = sentinel;
     QElapsedTimer clock;
     clock.start();
-    const int32_t code = read(statusBlock, 1, &value);
-    QVERIFY2(!isKnownCode(code), qPrintable(QString::number(code)));
+    QCOMPARE(read(statusBlock, 1, &value), KALVEX_LINK_FAILURE);
     QVERIFY2(clock.elapsed() < normalTimeoutMs, "a vanished device must fail, not wait");
     QCOMPARE(value, sentinel);
-    QVERIFY(!isKnownCode(read(statusBlock, 1, &value)));
+    std::array<uint16_t, 3> written { 1000, 0, 0 };
+    QCOMPARE(kalvex->invoke_modb(station, writeFunction, operatingBlock, 3, written.data()),
+             KALVEX_LINK_FAILURE);
 
     QVERIFY2(sim->start(), qPrintable(sim->errorString()));
     QVERIFY(openSim());
