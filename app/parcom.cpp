@@ -22,7 +22,7 @@ int leadingNumber(const QString &text)
 {
     int value = 0;
     for (QChar c : text) {
-        if (!c.isDigit() || c.unicode() > u'9')
+        if (c < u'0' || c > u'9')
             break;
         value = qMin(value * 10 + (c.unicode() - u'0'), 1000);
     }
