@@ -3,6 +3,7 @@
 #include "sim/transaction.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace sim {

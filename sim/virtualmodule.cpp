@@ -248,7 +248,7 @@ void VirtualModule::startHart()
     const HartAnswer answer
         = answerHart(regs_[reg::HartSlaveMask], uint8_t(regs_[reg::HartSlaveAddress]),
                      uint8_t(regs_[reg::HartCommand]));
-    hartJob_ = HartJob { now_ + hartBusyMs_, answer.status, answer.data };
+    hartJob_ = HartJob { now_ + HartBusyMs, answer.status, answer.data };
     std::fill_n(regs_.begin() + reg::HartReplyCount, 2 + reg::HartDataRegisters, 0);
 }
 

@@ -25,7 +25,7 @@ class VirtualModule
 {
 public:
     static constexpr uint64_t DefaultRestartMs = 1500;
-    static constexpr uint64_t DefaultHartBusyMs = 300;
+    static constexpr uint64_t HartBusyMs = 300;
     static constexpr uint64_t HartPollingMs = 200;
     static constexpr uint16_t MaxReadCount = 125;
     static constexpr uint16_t MaxWriteCount = 123;
@@ -48,7 +48,6 @@ public:
     void setChecksumError(bool on) { checksumError_ = on; }
     void setHartSlaves(uint16_t mask) { regs_[reg::HartSlaveMask] = mask; }
     void setRestartTime(uint64_t ms) { restartMs_ = ms; }
-    void setHartBusyTime(uint64_t ms) { hartBusyMs_ = ms; }
 
     // Access for tests and the control socket, past the access rules: the value a read would
     // return now, or nothing for an address outside the map.
@@ -57,8 +56,9 @@ public:
     bool poke(uint16_t address, uint16_t value);
     void unpin(uint16_t address) { pinned_.erase(address); }
 
-    // The EEPROM: the non-volatile registers as (address, value) pairs. Loading acts like a
-    // power-up with those contents. `nonVolatileGeneration` changes whenever they change.
+    // The EEPROM: the non-volatile registers as (address, value) pairs. Loaded contents are in
+    // force at once, as if the module had started with them (no silence, no invalid data).
+    // `nonVolatileGeneration` changes whenever the EEPROM changes.
     std::vector<std::pair<uint16_t, uint16_t>> nonVolatile() const;
     void loadNonVolatile(const std::vector<std::pair<uint16_t, uint16_t>> &values);
     uint64_t nonVolatileGeneration() const { return nvGeneration_; }
@@ -104,7 +104,6 @@ private:
     bool adcError_ = false;
     bool checksumError_ = false;
     uint64_t restartMs_ = DefaultRestartMs;
-    uint64_t hartBusyMs_ = DefaultHartBusyMs;
     uint64_t nvGeneration_ = 0;
 };
 

@@ -297,7 +297,7 @@ void TestVirtualModule::hartExchange()
 
     QCOMPARE(readOne(module, 768), 1);
     QCOMPARE(write(module, 295, { Command }), 6);
-    module.advance(VirtualModule::DefaultHartBusyMs - 1);
+    module.advance(VirtualModule::HartBusyMs - 1);
     QCOMPARE(readOne(module, 768), 1);
     QCOMPARE(read(module, 398, 2), (std::vector<uint16_t> { 0, 0 }));
     module.advance(1);
