@@ -67,6 +67,8 @@ THartPanel::THartPanel(QWidget *parent)
     for (QLineEdit *box : slaveBoxes) {
         FitSlaveBox(box);
         SetColour(box, QPalette::Base, SlaveAbsentColour);
+        // Status lamps, not entry fields: Tab passes them by.
+        box->setFocusPolicy(Qt::NoFocus);
     }
 }
 
