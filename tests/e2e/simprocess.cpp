@@ -64,15 +64,16 @@ bool SimProcess::start(const QStringList &extraArguments)
     return false;
 }
 
-void SimProcess::stop()
+std::optional<int> SimProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
-        return;
+        return std::nullopt;
     m_process.terminate();
-    if (!m_process.waitForFinished(stopTimeoutMs)) {
-        m_process.kill();
-        m_process.waitForFinished(stopTimeoutMs);
-    }
+    if (m_process.waitForFinished(stopTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit)
+        return m_process.exitCode();
+    m_process.kill();
+    m_process.waitForFinished(stopTimeoutMs);
+    return std::nullopt;
 }
 
 bool SimProcess::isRunning() const

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class SimProcess
 {
 public:
@@ -19,13 +21,17 @@ public:
     // Starts the sim with --link, --control, --log (when logging) and `extraArguments`; waits until
     // it has printed its pty and its control socket answers. False (see errorString) if not.
     bool start(const QStringList &extraArguments = {});
-    // SIGTERM, then SIGKILL if it does not end soon. Safe to call when not running.
-    void stop();
+    // SIGTERM, then SIGKILL if it does not end soon. Safe to call when not running. The exit
+    // code when it ended by itself on SIGTERM; nothing when it had to be killed or was not
+    // running.
+    std::optional<int> stop();
     bool isRunning() const;
 
     QString linkPath() const { return m_linkPath; }
     QString ptyPath() const { return m_ptyPath; }
     QString logPath() const { return m_logPath; }
+    QString controlPath() const { return m_controlPath; }
+    QProcess &process() { return m_process; }
     QString errorString() const { return m_error; }
 
     // Sends one line command on the control socket; its answer line ("ok", "error: ...", a

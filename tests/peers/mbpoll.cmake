@@ -1,6 +1,6 @@
 # vk280-sim as the slave of mbpoll (Debian), an independent Modbus RTU master.
 vk_add_test(tst_sim_mbpoll
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mbpoll/tst_sim_mbpoll.cpp
-  LIBS simrunner
+  LIBS e2esupport
   LABELS peers
   TIMEOUT 60)

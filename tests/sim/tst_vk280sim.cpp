@@ -1,6 +1,7 @@
 // vk280-sim as a program: its pty, command line, control socket, log and EEPROM file, driven
 // by a raw RTU client (no link library in between).
-#include "simrunner.h"
+#include "ptyclient.h"
+#include "simprocess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,14 +86,14 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SimRunner> sim;
+    std::unique_ptr<SimProcess> sim;
 };
 
 void TestVk280Sim::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
-    sim = std::make_unique<SimRunner>(dir->path());
+    sim = std::make_unique<SimProcess>(dir->path());
 }
 
 void TestVk280Sim::cleanup()
@@ -104,8 +105,8 @@ void TestVk280Sim::cleanup()
 void TestVk280Sim::printsItsPtyAndCleansUpOnSigterm()
 {
     QVERIFY(sim->start());
-    QVERIFY2(sim->firstLine().startsWith("/dev/pts/"), qPrintable(sim->firstLine()));
-    QCOMPARE(QFileInfo(sim->linkPath()).symLinkTarget(), sim->firstLine());
+    QVERIFY2(sim->ptyPath().startsWith("/dev/pts/"), qPrintable(sim->ptyPath()));
+    QCOMPARE(QFileInfo(sim->linkPath()).symLinkTarget(), sim->ptyPath());
 
     QCOMPARE(sim->stop(), std::optional<int>(0));
     QVERIFY(!QFileInfo(sim->linkPath()).isSymLink());
@@ -252,7 +253,7 @@ void TestVk280Sim::refusesADamagedEepromFile()
     sim->process().waitForFinished(ReplyMs);
     QCOMPARE(sim->process().state(), QProcess::NotRunning);
     QCOMPARE(sim->process().exitCode(), 1);
-    QVERIFY(sim->process().readAllStandardError().contains("line 2"));
+    QVERIFY2(sim->errorString().contains("line 2"), qPrintable(sim->errorString()));
     QVERIFY(!QFileInfo(sim->linkPath()).isSymLink());
 }
 

@@ -1,6 +1,6 @@
 // mbpoll, an independent Modbus RTU master, against vk280-sim: reads of the status block, a
 // write of the operating parameters, and refused writes shown as Modbus exceptions.
-#include "simrunner.h"
+#include "simprocess.h"
 
 #include <QMap>
 #include <QProcess>
@@ -39,7 +39,7 @@ private:
 
     QString program;
     QTemporaryDir dir;
-    std::unique_ptr<SimRunner> sim;
+    std::unique_ptr<SimProcess> sim;
 };
 
 MbpollResult TestSimMbpoll::mbpoll(int first, const QStringList &tail)
@@ -72,7 +72,7 @@ void TestSimMbpoll::initTestCase()
     program = QStandardPaths::findExecutable("mbpoll");
     QVERIFY2(!program.isEmpty(), "mbpoll is not installed (scripts/bootstrap installs it)");
     QVERIFY(dir.isValid());
-    sim = std::make_unique<SimRunner>(dir.path());
+    sim = std::make_unique<SimProcess>(dir.path());
     QVERIFY(sim->start({ "--input-ma", "20" }));
 }
 

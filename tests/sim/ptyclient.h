@@ -1,0 +1,28 @@
+// A raw RTU client on vk280-sim's pty: for the tests of the executable itself, below any link
+// library.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The pty opened raw, as a serial Modbus master opens its port.
+class PtyClient
+{
+public:
+    explicit PtyClient(const QString &path);
+    ~PtyClient();
+    PtyClient(const PtyClient &) = delete;
+    PtyClient &operator=(const PtyClient &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Sends the frame with its CRC appended.
+    void send(const QByteArray &frameWithoutCrc);
+    void sendRaw(const QByteArray &bytes);
+    // Whatever arrives until `length` bytes are in or `timeoutMs` has passed.
+    QByteArray receive(int length, int timeoutMs);
+
+private:
+    int m_fd = -1;
+};
+
+QByteArray withCrc(const QByteArray &frame);
