@@ -6,6 +6,7 @@
 
 #include "ui_hartpanel.h"
 
+#include <QRegion>
 #include <QStringView>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -88,10 +89,14 @@ void THartPanel::RefreshHartModemStatus()
 
 void THartPanel::ShowSlaveStatus(quint16 mask)
 {
+    QRegion row;
     for (std::size_t address = 0; address < slaveBoxes.size(); ++address) {
         QLineEdit *box = slaveBoxes[address];
         const bool present = mask & (1u << address);
         SetColour(box, QPalette::Base, present ? SlavePresentColour : SlaveAbsentColour);
-        box->repaint();
+        row += QRect(box->mapTo(this, QPoint()), box->size());
     }
+    // The whole row in one paint: box by box, the group beneath would be drawn sixteen times
+    // over on every poll.
+    repaint(row);
 }
