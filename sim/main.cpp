@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <system_error>
 #include <unistd.h>
@@ -28,6 +29,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int signalPipe = -1;
+
+timespec timespecOf(Clock::duration duration)
+{
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(duration);
+    const auto nanoseconds
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds);
+    return { time_t(seconds.count()), long(nanoseconds.count()) };
+}
 
 void onSignal(int)
 {
@@ -123,13 +132,14 @@ int run(const sim::SimOptions &options)
         std::vector<pollfd> fds { { wakeRead.get(), POLLIN, 0 }, { slave.fd(), POLLIN, 0 } };
         if (controlServer)
             controlServer->appendPollFds(fds);
-        int timeoutMs = -1;
-        if (const auto wake = slave.nextWake()) {
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - Clock::now());
-            timeoutMs = int(std::max<int64_t>(wait.count(), 0));
-        }
-        if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
-            throw std::system_error(errno, std::generic_category(), "poll");
+        // Woken to the nanosecond: whole milliseconds would hold a reply up to a millisecond
+        // past its wire time, a few percent of a poll at 19200 baud.
+        std::optional<timespec> timeout;
+        if (const auto wake = slave.nextWake())
+            timeout = timespecOf(std::max(*wake - Clock::now(), Clock::duration::zero()));
+        if (ppoll(fds.data(), fds.size(), timeout ? &*timeout : nullptr, nullptr) < 0
+            && errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "ppoll");
         if (fds[0].revents != 0)
             break;
         const Clock::time_point now = Clock::now();
