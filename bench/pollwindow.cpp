@@ -1,0 +1,44 @@
+#include "pollwindow.h"
+
+#include "app/frmmain.h"
+#include "monitor/pollpanel.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QWindow>
+
+namespace {
+constexpr int ShowTimeoutMs = 5000;
+constexpr int EventWaitMs = 10;
+} // namespace
+
+PollWindow::PollWindow()
+    : window(std::make_unique<TfrmMain>())
+    , panel(window->pollPanel())
+{
+    window->show();
+    const QDeadlineTimer deadline(ShowTimeoutMs);
+    while (!isShown() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, EventWaitMs);
+    window->SuspendTimers();
+}
+
+PollWindow::~PollWindow() = default;
+
+bool PollWindow::isShown() const
+{
+    return window->windowHandle() && window->windowHandle()->isExposed();
+}
+
+bool PollWindow::cycle()
+{
+    panel->btPollClick();
+    QCoreApplication::processEvents();
+    return !panel->tmLink.enabled();
+}
+
+QString PollWindow::shownCurrent() const
+{
+    return window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text();
+}

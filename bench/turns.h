@@ -1,0 +1,35 @@
+// Loops timed in short batches that take turns, so whatever else the machine is doing falls
+// on all of them alike.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <span>
+
+using BenchClock = std::chrono::steady_clock;
+
+// One cycle of a loop; false when it failed.
+using Cycle = std::function<bool()>;
+
+// Cycles done and time spent by one loop.
+struct Tally
+{
+    long cycles = 0;
+    BenchClock::duration time {};
+
+    double perSecond() const;
+    double secondsEach() const;
+    Tally &operator+=(const Tally &other);
+};
+
+// A loop and what it has done so far.
+struct Contender
+{
+    Cycle cycle;
+    Tally tally;
+};
+
+// Each contender runs `batch` cycles in turn until `length` has passed; the one that leads
+// moves on by one every lap. Each tally gains its own loop's cycles and time. False as soon as
+// a cycle fails.
+bool takeTurns(std::span<Contender> contenders, int batch, BenchClock::duration length);
