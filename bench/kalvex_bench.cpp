@@ -4,15 +4,15 @@
 #include "bareexchange.h"
 #include "kalvexlibrary.h"
 #include "simprocess.h"
+#include "turns.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdio>
-#include <functional>
 #include <modbus.h>
 #include <vector>
 
@@ -25,30 +25,6 @@ constexpr int baud = 19200;
 constexpr int warmUpReads = 200;
 constexpr int batchReads = 20;
 constexpr double goal = 0.95;
-
-using ReadOnce = std::function<bool()>;
-using Clock = std::chrono::steady_clock;
-
-// Reads done and time spent by one of the two loops.
-struct Tally
-{
-    long reads = 0;
-    Clock::duration time {};
-    double rate() const { return reads / std::chrono::duration<double>(time).count(); }
-};
-
-// `reads` reads in a row, added to `tally`; false if one failed.
-bool timeBatch(const ReadOnce &readOnce, int reads, Tally &tally)
-{
-    const auto start = Clock::now();
-    for (int i = 0; i < reads; ++i) {
-        if (!readOnce())
-            return false;
-    }
-    tally.time += Clock::now() - start;
-    tally.reads += reads;
-    return true;
-}
 
 int fail(const char *what)
 {
@@ -88,7 +64,7 @@ int main(int argc, char *argv[])
         return fail("libkalvex cannot open the sim's pty");
     kalvex->SetTout(500);
     uint16_t kalvexData[registerCount];
-    const ReadOnce kalvexRead = [&] {
+    const Cycle kalvexRead = [&] {
         return kalvex->invoke_modb(station, 3, firstRegister, registerCount, kalvexData) == 0;
     };
 
@@ -98,7 +74,7 @@ int main(int argc, char *argv[])
     modbus_set_slave(raw, station);
     modbus_set_response_timeout(raw, 0, 500'000);
     uint16_t rawData[registerCount];
-    const ReadOnce rawRead = [&] {
+    const Cycle rawRead = [&] {
         return modbus_read_registers(raw, firstRegister, registerCount, rawData) == registerCount;
     };
 
@@ -113,24 +89,18 @@ int main(int argc, char *argv[])
     Tally allRaw;
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        Tally kalvexTally;
-        Tally rawTally;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        for (bool kalvexFirst = true; Clock::now() < end; kalvexFirst = !kalvexFirst) {
-            const bool ok = kalvexFirst ? timeBatch(kalvexRead, batchReads, kalvexTally)
-                    && timeBatch(rawRead, batchReads, rawTally)
-                                        : timeBatch(rawRead, batchReads, rawTally)
-                    && timeBatch(kalvexRead, batchReads, kalvexTally);
-            if (!ok)
-                return fail("a read failed during the run");
-        }
-        ratios.push_back(kalvexTally.rate() / rawTally.rate());
+        std::array<Contender, 2> loops { Contender { kalvexRead, {} }, Contender { rawRead, {} } };
+        if (!takeTurns(loops, batchReads,
+                       std::chrono::duration_cast<BenchClock::duration>(
+                           std::chrono::duration<double>(seconds))))
+            return fail("a read failed during the run");
+        const Tally &kalvexTally = loops[0].tally;
+        const Tally &rawTally = loops[1].tally;
+        ratios.push_back(kalvexTally.perSecond() / rawTally.perSecond());
         std::printf("round %2d: libkalvex %7.0f reads/s, raw libmodbus %7.0f reads/s, ratio %.3f\n",
-                    round + 1, kalvexTally.rate(), rawTally.rate(), ratios.back());
-        allKalvex.reads += kalvexTally.reads;
-        allKalvex.time += kalvexTally.time;
-        allRaw.reads += rawTally.reads;
-        allRaw.time += rawTally.time;
+                    round + 1, kalvexTally.perSecond(), rawTally.perSecond(), ratios.back());
+        allKalvex += kalvexTally;
+        allRaw += rawTally;
     }
     modbus_close(raw);
     modbus_free(raw);
@@ -142,8 +112,8 @@ int main(int argc, char *argv[])
 
     // Over the whole run both loops met the same machine, batch by batch: the ratio of the
     // totals is the figure; the rounds show how much the machine wavered.
-    const double kalvexRate = allKalvex.rate();
-    const double rawRate = allRaw.rate();
+    const double kalvexRate = allKalvex.perSecond();
+    const double rawRate = allRaw.perSecond();
     const double ratio = kalvexRate / rawRate;
     std::printf("\nlibkalvex       %8.0f reads/s\n", kalvexRate);
     std::printf("raw libmodbus   %8.0f reads/s\n", rawRate);
