@@ -3,8 +3,10 @@
 #include <QGroupBox>
 
 #include <array>
+#include <memory>
 
 class QLineEdit;
+class SlaveBoxPictures;
 
 namespace Ui {
 class THartPanel;
@@ -30,4 +32,5 @@ public:
 private:
     Ui::THartPanel *ui;
     std::array<QLineEdit *, 16> slaveBoxes;
+    std::unique_ptr<SlaveBoxPictures> pictures;
 };
