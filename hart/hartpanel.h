@@ -3,10 +3,8 @@
 #include <QGroupBox>
 
 #include <array>
-#include <memory>
 
 class QLineEdit;
-class SlaveBoxPictures;
 
 namespace Ui {
 class THartPanel;
@@ -32,5 +30,4 @@ public:
 private:
     Ui::THartPanel *ui;
     std::array<QLineEdit *, 16> slaveBoxes;
-    std::unique_ptr<SlaveBoxPictures> pictures;
 };

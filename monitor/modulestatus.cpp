@@ -20,27 +20,10 @@ constexpr quint16 AdcReadErrorBit = 1u << 4;
 constexpr quint16 OutOfRangeBit = 1u << 0;
 constexpr quint16 NotValidBit = 1u << 1;
 
-// Whether the palette itself sets the role to the colour in every group; an equal colour taken
-// over from the application's palette does not count, as that one may change.
-bool ShowsColour(const QPalette &palette, QPalette::ColorRole role, const QColor &colour)
-{
-    for (QPalette::ColorGroup group :
-         { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
-        if (!palette.isBrushSet(group, role) || palette.color(group, role) != colour)
-            return false;
-    }
-    return true;
-}
-
-// A flag that keeps its state keeps its palette: setting an equal one would still copy it and
-// resolve it against the application's palette, four times a poll.
 void ShowFlag(QLabel *label, bool set)
 {
-    const QColor &colour = set ? FlagSetColour : FlagClearColour;
-    if (ShowsColour(label->palette(), QPalette::WindowText, colour))
-        return;
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::WindowText, set ? FlagSetColour : FlagClearColour);
     label->setPalette(palette);
 }
 

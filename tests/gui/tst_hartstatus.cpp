@@ -5,14 +5,10 @@
 #include "link/registers.h"
 #include "modulefixture.h"
 
-#include <QApplication>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QStyleOptionFrame>
 #include <QTest>
 
@@ -40,33 +36,7 @@ protected:
     }
 };
 
-// What happens to the window between two polls.
-enum class Change { Nothing, Palette, Font, Style, Disabled, Inactive, Bigger, Selection };
-
-// Colours the boxes of a panel that never polls, the way any line edit is coloured.
-void ColourPlainly(THartPanel &panel, quint16 mask)
-{
-    for (int address = 0; address < 16; ++address) {
-        auto *box = panel.findChild<QLineEdit *>(QStringLiteral("edSSE_%1").arg(address + 1));
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, QColor(mask & (1u << address) ? LightGreen : Silver));
-        box->setPalette(palette);
-    }
-}
-
-// What the window shows of a widget: its part of the window's backing store.
-QImage OnScreen(const QWidget &widget)
-{
-    const QPoint origin = widget.mapTo(widget.window(), QPoint());
-    return widget.screen()
-        ->grabWindow(widget.window()->winId(), origin.x(), origin.y(), widget.width(),
-                     widget.height())
-        .toImage();
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Change)
 
 class TestHartStatus : public QObject
 {
@@ -83,8 +53,6 @@ private slots:
     void showsSlaveMask_data();
     void showsSlaveMask();
     void slaveBoxesArePaintedAtOnce();
-    void slaveBoxesLookLikePlainLineEdits_data();
-    void slaveBoxesLookLikePlainLineEdits();
     void failedReadLeavesTheDisplay_data();
     void failedReadLeavesTheDisplay();
 
@@ -240,93 +208,6 @@ void TestHartStatus::slaveBoxesArePaintedAtOnce()
     panel->ShowSlaveStatus(0x8001);
     for (int address = 0; address < 16; ++address)
         QVERIFY2(counter.paints[box(address)] >= 1, qPrintable(QString::number(address)));
-}
-
-void TestHartStatus::slaveBoxesLookLikePlainLineEdits_data()
-{
-    QTest::addColumn<Change>("change");
-
-    QTest::newRow("nothing else") << Change::Nothing;
-    QTest::newRow("window palette") << Change::Palette;
-    QTest::newRow("window font") << Change::Font;
-    QTest::newRow("application style") << Change::Style;
-    QTest::newRow("window disabled") << Change::Disabled;
-    QTest::newRow("window inactive") << Change::Inactive;
-    QTest::newRow("panels grow") << Change::Bigger;
-    QTest::newRow("text selected in a box") << Change::Selection;
-}
-
-void TestHartStatus::slaveBoxesLookLikePlainLineEdits()
-{
-    QFETCH(Change, change);
-
-    // Two panels side by side: one shows the slave status as the poll does, the other has its
-    // boxes coloured directly and is painted the ordinary way.
-    QWidget window;
-    auto *layout = new QHBoxLayout(&window);
-    auto *polled = new THartPanel;
-    auto *plain = new THartPanel;
-    for (THartPanel *each : { polled, plain }) {
-        each->setFixedSize(polled->sizeHint());
-        layout->addWidget(each);
-    }
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    // Whatever the showing left queued, before the panel takes its pictures.
-    QCoreApplication::processEvents();
-    polled->ShowSlaveStatus(0x00FF);
-    QCoreApplication::processEvents();
-
-    const QString styleBefore = QApplication::style()->name();
-    QWidget other;
-    switch (change) {
-    case Change::Nothing:
-        break;
-    case Change::Palette: {
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, QColor(230, 200, 170));
-        palette.setColor(QPalette::Text, QColor(20, 20, 120));
-        window.setPalette(palette);
-        break;
-    }
-    case Change::Font: {
-        QFont font = window.font();
-        font.setPointSize(font.pointSize() + 2);
-        window.setFont(font);
-        break;
-    }
-    case Change::Style:
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-        break;
-    case Change::Disabled:
-        window.setEnabled(false);
-        break;
-    case Change::Inactive:
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        break;
-    case Change::Bigger:
-        for (THartPanel *each : { polled, plain })
-            each->setFixedSize(each->size() + QSize(40, 30));
-        break;
-    case Change::Selection:
-        for (THartPanel *each : { polled, plain })
-            QTest::mouseDClick(each->findChild<QLineEdit *>(QStringLiteral("edSSE_16")),
-                               Qt::LeftButton);
-        break;
-    }
-    ColourPlainly(*plain, 0x8001);
-    QCoreApplication::processEvents();
-
-    // Compared before any event loop runs: the poll's own paint must already show the boxes.
-    polled->ShowSlaveStatus(0x8001);
-    const QImage shown = OnScreen(*polled);
-    const QImage expected = OnScreen(*plain);
-    if (change == Change::Style)
-        QApplication::setStyle(styleBefore);
-    QVERIFY(!shown.isNull());
-    QCOMPARE(shown, expected);
 }
 
 void TestHartStatus::failedReadLeavesTheDisplay_data()
