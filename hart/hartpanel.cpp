@@ -1,5 +1,7 @@
 #include "hart/hartpanel.h"
 
+#include "common/palettecolour.h"
+
 #include "link/moduleimage.h"
 #include "link/registeraccess.h"
 #include "link/registers.h"
@@ -17,8 +19,7 @@ const QColor ModemStateColour(0, 0, 128);
 const QColor SlavePresentColour(192, 220, 192);
 const QColor SlaveAbsentColour(192, 192, 192);
 
-// Indexed by the two low bits of the modem state register; the module leaves the others to us
-// undefined.
+// Indexed by the two low bits of the modem state register; its other bits are not shown.
 constexpr std::array<QStringView, 4> ModemStateTexts {
     u"ГОТОВ",
     u"ЗАНЯТ",
@@ -31,13 +32,6 @@ constexpr quint16 ModemStateMask = 3;
 // pixels of margin on each side and room for the cursor.
 constexpr QStringView WidestSlaveText = u"15";
 constexpr int LineEditTextPadding = 6;
-
-void SetColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
 
 // As narrow as the box's own style and font allow while the widest slave address still fits.
 void FitSlaveBox(QLineEdit *box)
@@ -59,7 +53,7 @@ THartPanel::THartPanel(QWidget *parent)
     , ui(new Ui::THartPanel)
 {
     ui->setupUi(this);
-    SetColour(ui->lbStatusHART_Modem, QPalette::WindowText, ModemStateColour);
+    SetPaletteColour(ui->lbStatusHART_Modem, QPalette::WindowText, ModemStateColour);
 
     slaveBoxes
         = { ui->edSSE_1,  ui->edSSE_2,  ui->edSSE_3,  ui->edSSE_4,  ui->edSSE_5,  ui->edSSE_6,
@@ -67,7 +61,7 @@ THartPanel::THartPanel(QWidget *parent)
             ui->edSSE_13, ui->edSSE_14, ui->edSSE_15, ui->edSSE_16 };
     for (QLineEdit *box : slaveBoxes) {
         FitSlaveBox(box);
-        SetColour(box, QPalette::Base, SlaveAbsentColour);
+        SetPaletteColour(box, QPalette::Base, SlaveAbsentColour);
         // Status lamps, not entry fields: Tab passes them by.
         box->setFocusPolicy(Qt::NoFocus);
     }
@@ -93,7 +87,7 @@ void THartPanel::ShowSlaveStatus(quint16 mask)
     for (std::size_t address = 0; address < slaveBoxes.size(); ++address) {
         QLineEdit *box = slaveBoxes[address];
         const bool present = mask & (1u << address);
-        SetColour(box, QPalette::Base, present ? SlavePresentColour : SlaveAbsentColour);
+        SetPaletteColour(box, QPalette::Base, present ? SlavePresentColour : SlaveAbsentColour);
         row += QRect(box->mapTo(this, QPoint()), box->size());
     }
     // The whole row in one paint: box by box, the group beneath would be drawn sixteen times

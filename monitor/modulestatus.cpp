@@ -1,5 +1,7 @@
 #include "monitor/modulestatus.h"
 
+#include "common/palettecolour.h"
+
 #include "link/moduleimage.h"
 #include "link/moduleio.h"
 
@@ -22,9 +24,7 @@ constexpr quint16 NotValidBit = 1u << 1;
 
 void ShowFlag(QLabel *label, bool set)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, set ? FlagSetColour : FlagClearColour);
-    label->setPalette(palette);
+    SetPaletteColour(label, QPalette::WindowText, set ? FlagSetColour : FlagClearColour);
 }
 
 } // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+class QWidget;
+
+// Sets one colour role of a widget in every colour group. A colour the widget's own palette
+// already holds is left alone: setting an equal palette still copies and resolves it, which
+// the poll display would pay on every cycle.
+void SetPaletteColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);
