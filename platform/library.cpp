@@ -12,6 +12,15 @@
 
 namespace platform {
 namespace {
+QString fileNameOf(const QString &plainName)
+{
+#ifdef _WIN32
+    return plainName + QStringLiteral(".dll");
+#else
+    return QStringLiteral("lib") + plainName + QStringLiteral(".so");
+#endif
+}
+
 LibraryHandle openFile(const QString &path)
 {
 #ifdef _WIN32
@@ -23,18 +32,9 @@ LibraryHandle openFile(const QString &path)
 }
 } // namespace
 
-QString LibraryFileName(const QString &plainName)
-{
-#ifdef _WIN32
-    return plainName + QStringLiteral(".dll");
-#else
-    return QStringLiteral("lib") + plainName + QStringLiteral(".so");
-#endif
-}
-
 LibraryHandle LoadLibraryByName(const QString &plainName)
 {
-    const QString fileName = LibraryFileName(plainName);
+    const QString fileName = fileNameOf(plainName);
     const QString besideExecutable = QFileInfo(ExecutablePath()).absolutePath() + u'/' + fileName;
     if (QFileInfo::exists(besideExecutable)) {
         if (LibraryHandle handle = openFile(besideExecutable))

@@ -6,11 +6,8 @@ namespace platform {
 
 using LibraryHandle = void *;
 
-// Platform file name of a library given by its plain name: "kalvex" is kalvex.dll on Windows
-// and libkalvex.so elsewhere.
-QString LibraryFileName(const QString &plainName);
-
-// Loads the library from the executable's own folder first, then through the system's
+// Loads the library given by its plain name ("kalvex" is kalvex.dll on Windows, libkalvex.so
+// elsewhere) from the executable's own folder first, then through the system's
 // ordinary search; never from the current directory. Null when it cannot be loaded. The
 // library stays loaded until the process ends.
 LibraryHandle LoadLibraryByName(const QString &plainName);
