@@ -72,8 +72,15 @@ void TParCOM::btOkClick()
         throw Exception(QStringLiteral("Не выбрана четность!"));
     }
     const quint8 parity = quint8(ui->cbParity->currentIndex());
-    if (!OpenPort(port, baud, parity))
+    if (!OpenPort(port, baud, parity)) {
+        // A link library may close the working port before it tries the new one: go back to
+        // the port in force, and say so in the port line only when that fails too.
+        const bool reopened
+            = OpenPortQuietly(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity);
+        if (frmMain)
+            frmMain->ShowPortState(reopened);
         return;
+    }
 
     ModbusParams.Station = quint8(address);
     ModbusParams.PortName = port;

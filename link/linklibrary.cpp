@@ -61,17 +61,23 @@ bool LoadLinkLibrary()
     return true;
 }
 
-bool OpenPort(const QString &portName, qint32 baud, quint8 parity)
+bool OpenPortQuietly(const QString &portName, qint32 baud, quint8 parity)
 {
     const QByteArray name = platform::ToCp1251(portName);
-    if (LinkLibrary().init_comm(name.constData(), baud, parity) != 0) {
-        platform::MessageBoxRequest request;
-        request.text = QStringLiteral("Невозможно открыть ") + portName;
-        request.caption = QStringLiteral("Ошибка");
-        request.icon = platform::MsgIcon::Error;
-        platform::ShowMessageBox(request);
+    if (LinkLibrary().init_comm(name.constData(), baud, parity) != 0)
         return false;
-    }
     LinkLibrary().SetTout(ModbusParams.Timeout);
     return true;
+}
+
+bool OpenPort(const QString &portName, qint32 baud, quint8 parity)
+{
+    if (OpenPortQuietly(portName, baud, parity))
+        return true;
+    platform::MessageBoxRequest request;
+    request.text = QStringLiteral("Невозможно открыть ") + portName;
+    request.caption = QStringLiteral("Ошибка");
+    request.icon = platform::MsgIcon::Error;
+    platform::ShowMessageBox(request);
+    return false;
 }

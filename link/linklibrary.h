@@ -18,3 +18,6 @@ bool LoadLinkLibrary();
 // Opens the serial port; on success sets the library's answer time-out to
 // ModbusParams.Timeout. On failure shows "Невозможно открыть <port>" and returns false.
 bool OpenPort(const QString &portName, qint32 baud, quint8 parity);
+
+// OpenPort without the message: for going back to the port in force after another failed.
+bool OpenPortQuietly(const QString &portName, qint32 baud, quint8 parity);

@@ -33,6 +33,12 @@ TPollPanel::TPollPanel(QWidget *parent)
     ui->setupUi(this);
     // A change of the check mark, by the user or by the program, runs the handler once.
     ConnectGuarded(ui->chbPoll, &QCheckBox::toggled, this, &TPollPanel::chbPollClick);
+    // Only the engineer's own untick forgets a poll that the lost link interrupted; the
+    // program's unticks (a failed cycle, typing a period) keep it for the return.
+    ConnectGuarded(ui->chbPoll, &QCheckBox::clicked, this, [this] {
+        if (!ui->chbPoll->isChecked())
+            pollingWasOn = false;
+    });
     ConnectGuarded(ui->cbUseHotlink, &QCheckBox::toggled, this, &TPollPanel::cbUseHotlinkClick);
     ConnectGuarded(ui->btPoll, &QPushButton::clicked, this, &TPollPanel::btPollClick);
     ConnectGuarded(&tmPoll, &Timer::timeout, this, &TPollPanel::tmPollTimer);
@@ -69,12 +75,17 @@ void TPollPanel::chbPollClick()
 
 void TPollPanel::cbUseHotlinkClick()
 {
-    tmLink.setEnabled(ui->cbUseHotlink->isChecked() && !ui->chbPoll->isChecked());
+    // A period of 0 never polls, so it must not stand in for the supervision either.
+    const bool polling = ui->chbPoll->isChecked() && tmPoll.interval() > 0;
+    tmLink.setEnabled(ui->cbUseHotlink->isChecked() && !polling);
 }
 
 void TPollPanel::SetPolling(bool resume)
 {
     const bool on = resume && pollingWasOn;
+    // The interrupted polling is resumed once; a later return must not tick it on again.
+    if (resume)
+        pollingWasOn = false;
     tmPoll.setEnabled(on);
     ui->chbPoll->setChecked(on);
 }
@@ -122,9 +133,12 @@ void TPollPanel::tmLinkTimer()
         LinkLibrary().SetTout(LostTimeout);
         tmLink.setInterval(LostProbePeriod);
         indicator->linkUp = false;
+        linkLost = true;
         return;
     }
-    if (indicator->linkUp)
+    // A good access by the engineer may have turned the lamp green meanwhile; the return still
+    // has to restore the time-out, the period, the parameters and the polling.
+    if (indicator->linkUp && !linkLost)
         return;
 
     // The link is coming back: it counts as up only once the parameters have been read.
@@ -135,6 +149,7 @@ void TPollPanel::tmLinkTimer()
         return;
     }
     indicator->linkUp = true;
+    linkLost = false;
     LinkLibrary().SetTout(ModbusParams.Timeout);
     tmLink.setInterval(HeartbeatPeriod);
     SetPolling(true);
@@ -152,6 +167,7 @@ bool TPollPanel::edPollKeyPress(const QKeyEvent &key)
 void TPollPanel::edPollExit()
 {
     tmPoll.setInterval(StrToInt(ui->edPoll->text()));
+    cbUseHotlinkClick();
 }
 
 bool TPollPanel::eventFilter(QObject *watched, QEvent *event)

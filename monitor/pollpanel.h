@@ -50,8 +50,11 @@ public:
 
     Timer tmPoll;
     Timer tmLink;
-    // Whether polling was on when the last poll cycle failed.
+    // Whether polling was on when the last poll cycle failed; cleared by the engineer's untick
+    // and by the resume it was kept for.
     bool pollingWasOn = false;
+    // Set by a failed probe until a return has completed, whatever the lamp shows meanwhile.
+    bool linkLost = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -26,6 +26,10 @@ private slots:
     void probeSucceedsAtSecondAttempt();
     void failedParameterReadKeepsLinkLost();
     void silentModuleAtStartUp();
+    void goodAccessDuringLossStillCompletesReturn_data();
+    void goodAccessDuringLossStillCompletesReturn();
+    void stoppedPollingIsNotResumedLater_data();
+    void stoppedPollingIsNotResumedLater();
     void periodField();
     void periodZeroNeverPolls();
     void activityLampBlinks();
@@ -220,6 +224,84 @@ void TestPolling::silentModuleAtStartUp()
     QCOMPARE(module->timeouts(), QList<int> { 100 });
 }
 
+void TestPolling::goodAccessDuringLossStillCompletesReturn_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Опросить") << "btPoll";
+    QTest::newRow("Считать") << "btRead";
+}
+
+void TestPolling::goodAccessDuringLossStillCompletesReturn()
+{
+    QFETCH(QString, button);
+    startWindow();
+    poll->chbPoll()->click();
+    module->command("silence on");
+    poll->tmPollTimer(); // lost: probes at 1000 ms with the short time-out
+    QCOMPARE(poll->tmLink.interval(), 1000);
+    module->command("silence off");
+
+    // The engineer's own access gets through and turns the lamp green before any probe does.
+    QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+    QVERIFY(boxes->shown.isEmpty());
+
+    module->clear();
+    poll->tmLinkTimer();
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(module->timeouts(), QList<int> { 500 });
+    QVERIFY(poll->chbPoll()->isChecked());
+    QVERIFY(poll->tmPoll.enabled());
+    QVERIFY(!poll->tmLink.enabled());
+    QCOMPARE(poll->tmLink.interval(), 3000);
+
+    // Back up: a later probe changes nothing.
+    poll->chbPoll()->click();
+    module->clear();
+    poll->tmLinkTimer();
+    QCOMPARE(module->transactions(), QStringList { "R1024x1" });
+    QVERIFY(module->timeouts().isEmpty());
+}
+
+void TestPolling::stoppedPollingIsNotResumedLater_data()
+{
+    QTest::addColumn<bool>("byUntick");
+    QTest::newRow("engineer unticked") << true;
+    QTest::newRow("engineer typed a period") << false;
+}
+
+void TestPolling::stoppedPollingIsNotResumedLater()
+{
+    QFETCH(bool, byUntick);
+    startWindow();
+    poll->chbPoll()->click();
+    module->command("silence on");
+    poll->tmPollTimer();
+    module->command("silence off");
+    poll->tmLinkTimer(); // back: polling resumed as it was
+    QVERIFY(poll->chbPoll()->isChecked());
+
+    if (byUntick) {
+        poll->chbPoll()->click();
+    } else {
+        auto *period = control<QLineEdit>("edPoll");
+        period->setFocus();
+        QTest::keyClicks(period, QStringLiteral("0"));
+    }
+    QVERIFY(!poll->chbPoll()->isChecked());
+
+    // Another loss and return, e.g. around a module restart: polling stays off.
+    module->command("silence on");
+    poll->tmLinkTimer();
+    module->command("silence off");
+    module->clear();
+    poll->tmLinkTimer();
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    QVERIFY(!poll->chbPoll()->isChecked());
+    QVERIFY(!poll->tmPoll.enabled());
+    QVERIFY(poll->tmLink.enabled());
+}
+
 void TestPolling::periodField()
 {
     startWindow();
@@ -260,6 +342,15 @@ void TestPolling::periodZeroNeverPolls()
     poll->chbPoll()->click();
     QVERIFY(poll->tmPoll.enabled());
     QVERIFY(!poll->tmPoll.isActive());
+    // Nothing polls, so the supervision keeps watching the link.
+    QVERIFY(poll->tmLink.enabled());
+    module->command("silence on");
+    poll->tmLinkTimer();
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+
+    period->setText(QStringLiteral("500"));
+    poll->edPollExit();
+    QVERIFY(poll->tmPoll.isActive());
     QVERIFY(!poll->tmLink.enabled());
 }
 

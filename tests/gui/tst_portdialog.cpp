@@ -25,6 +25,7 @@ private slots:
     void addressOutOfRangeIsRefused();
     void acceptedAddressOpensAndSavesInOrder_data();
     void acceptedAddressOpensAndSavesInOrder();
+    void failedOpenChangesNothing_data();
     void failedOpenChangesNothing();
     void defaultsThenCancelChangesNothing();
     void storedValuesWithoutItemLeaveNoSelection_data();
@@ -142,14 +143,26 @@ void TestPortDialog::acceptedAddressOpensAndSavesInOrder()
                                "Parity=1", "[Station]", "Address=" + address.toLatin1() }));
 }
 
+void TestPortDialog::failedOpenChangesNothing_data()
+{
+    QTest::addColumn<int>("oldPortResult");
+    QTest::addColumn<QString>("lineAfter");
+    // The library closed COM1 before failing on COM4; the tool goes back to COM1.
+    QTest::newRow("old port re-opened") << 0 << "Открыт COM1  19200 бод Even Адрес 1";
+    QTest::newRow("old port gone too") << 20 << "Закрыт COM1  19200 бод Even Адрес 1";
+}
+
 void TestPortDialog::failedOpenChangesNothing()
 {
+    QFETCH(int, oldPortResult);
+    QFETCH(QString, lineAfter);
     exe->writeSettings("[Port]\nName=COM1\n");
     window = std::make_unique<TfrmMain>();
     dialog = std::make_unique<TParCOM>(window.get());
     module->link.setInitCommResult("COM4", 2);
+    module->link.setInitCommResult("COM1", oldPortResult);
     module->clear();
-    const QString lineBefore = portLine();
+    QCOMPARE(portLine(), QStringLiteral("Открыт COM1  19200 бод Even Адрес 1"));
 
     control<QComboBox>("cbPort")->setCurrentText(QStringLiteral("COM4"));
     control<QLineEdit>("edAddress")->setText(QStringLiteral("9"));
@@ -158,9 +171,13 @@ void TestPortDialog::failedOpenChangesNothing()
     QCOMPARE(boxes->texts(), QStringList { "Невозможно открыть COM4" });
     QCOMPARE(boxes->shown[0].caption, QStringLiteral("Ошибка"));
     QCOMPARE(dialog->result(), 0);
-    QCOMPARE(opens().size(), 1);
-    QVERIFY(module->timeouts().isEmpty());
-    QCOMPARE(portLine(), lineBefore);
+    QCOMPARE(opens().size(), 2);
+    QCOMPARE(opens()[1].port, std::string("COM1"));
+    QCOMPARE(opens()[1].baud, 19200);
+    QCOMPARE(opens()[1].parity, quint8(2));
+    QCOMPARE(module->link.portOpen(), oldPortResult == 0);
+    QCOMPARE(module->timeouts(), oldPortResult == 0 ? QList<int> { 500 } : QList<int> {});
+    QCOMPARE(portLine(), lineAfter);
     QCOMPARE(ModbusParams.PortName, QStringLiteral("COM1"));
     QCOMPARE(ModbusParams.Station, quint8(1));
     QCOMPARE(exe->readSettings(), QByteArray("[Port]\nName=COM1\n"));
