@@ -4,10 +4,14 @@
 #include "portname.h"
 #include "resultcode.h"
 #include "serialline.h"
+#include "settle.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <modbus.h>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 extern "C" {
@@ -36,12 +40,23 @@ constexpr uint8_t lastStation = 247;
 // short enough that a reply cut off half-way fails soon.
 constexpr uint32_t byteTimeoutUs = 50'000;
 
+// Bits of one character on the line: start, 8 data, parity or a second stop bit, stop.
+constexpr int bitsPerCharacter = 11;
+// Quiet for this many characters, a reply has ended (on a line without USB pauses).
+constexpr int quietCharacters = 4;
+
 struct PortState
 {
     modbus_t *line = nullptr;
+    // What init_comm opened; empty while no port is open.
+    std::string device;
+    int32_t baud = 0;
+    char parity = 'N';
+    // The device failed: the next call opens it afresh before sending.
+    bool reopen = false;
     int32_t timeoutMs = 500;
-    // Set by a failed transaction: a late or broken reply may still sit in the input.
-    bool flushBeforeNext = false;
+    // Set by a failed try: a late or broken reply may still be on its way.
+    std::optional<kalvex::Settling> settling;
 };
 
 PortState state;
@@ -56,8 +71,54 @@ void applyTimeouts()
 void closePort()
 {
     kalvex::closeSerialLine(state.line);
-    state.line = nullptr;
-    state.flushBeforeNext = false;
+    const int32_t timeoutMs = state.timeoutMs;
+    state = PortState {};
+    state.timeoutMs = timeoutMs;
+}
+
+// A reply has ended when no byte came for as long as the bytes of one reply may be apart, and
+// for at least a few character times at a slow speed.
+kalvex::SettleClock::duration quietInterval()
+{
+    const auto characters = std::chrono::microseconds(int64_t(quietCharacters) * bitsPerCharacter
+                                                      * 1'000'000 / std::max(state.baud, 1));
+    return std::max<kalvex::SettleClock::duration>(std::chrono::microseconds(byteTimeoutUs),
+                                                   characters);
+}
+
+// After a try that failed on the line, the next request waits until whatever is left of the
+// reply (or a reply that comes late) has passed, but never longer than one time-out.
+void noteFailure(int32_t code)
+{
+    if (code == KALVEX_LINK_FAILURE) {
+        state.reopen = true;
+        return;
+    }
+    if (code != KALVEX_NO_ANSWER && code != KALVEX_CRC_ERROR && code != KALVEX_BAD_REPLY)
+        return;
+    const auto now = kalvex::SettleClock::now();
+    state.settling = kalvex::Settling { now + std::chrono::milliseconds(state.timeoutMs),
+                                        quietInterval(), code != KALVEX_NO_ANSWER, now };
+}
+
+// Makes the line ready for a request: stale input gone, the device open. A device that hung
+// up (adapter pulled, the far end of a pty gone) fails the flush and is opened again.
+bool prepareLine()
+{
+    if (state.line && !state.reopen) {
+        if (state.settling)
+            kalvex::settleLine(modbus_get_socket(state.line), *state.settling);
+        state.settling.reset();
+        if (modbus_flush(state.line) == 0)
+            return true;
+    }
+    kalvex::closeSerialLine(state.line);
+    state.settling.reset();
+    state.line = kalvex::openSerialLine(state.device, state.baud, state.parity);
+    state.reopen = state.line == nullptr;
+    if (state.line)
+        applyTimeouts();
+    return state.line != nullptr;
 }
 
 int32_t transact(uint8_t function, uint16_t first, uint16_t count, uint16_t *data)
@@ -84,11 +145,15 @@ int32_t KALVEX_CALL init_comm(const char *port, int32_t baud, uint8_t parity)
         if (!device || !parityLetter || baud <= 0)
             return KALVEX_INVALID_REQUEST;
         state.line = kalvex::openSerialLine(*device, baud, *parityLetter);
+        if (!state.line)
+            return KALVEX_LINK_FAILURE;
+        state.device = *device;
+        state.baud = baud;
+        state.parity = *parityLetter;
     } catch (...) {
+        closePort();
         return KALVEX_LINK_FAILURE;
     }
-    if (!state.line)
-        return KALVEX_LINK_FAILURE;
     applyTimeouts();
     return 0;
 }
@@ -104,18 +169,17 @@ int32_t KALVEX_CALL invoke_modb(uint8_t station, uint8_t function, uint16_t firs
         return KALVEX_BUFFER_TOO_SMALL;
     if (station < firstStation || station > lastStation || count == 0 || !data)
         return KALVEX_INVALID_REQUEST;
-    if (!state.line)
+    if (state.device.empty())
         return KALVEX_PORT_NOT_OPEN;
-    if (state.flushBeforeNext) {
-        modbus_flush(state.line);
-        state.flushBeforeNext = false;
-    }
+    if (!prepareLine())
+        return KALVEX_LINK_FAILURE;
     modbus_set_slave(state.line, station);
     const int rc = transact(function, first, count, data);
     if (rc == count)
         return 0;
-    state.flushBeforeNext = true;
-    return rc < 0 ? kalvex::resultCodeForError(errno) : KALVEX_BAD_REPLY;
+    const int32_t code = rc < 0 ? kalvex::resultCodeForError(errno) : KALVEX_BAD_REPLY;
+    noteFailure(code);
+    return code;
 }
 
 int32_t KALVEX_CALL EnumParameters(void)

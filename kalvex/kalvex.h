@@ -15,9 +15,19 @@
  *   KALVEX_LINK_FAILURE (the device cannot be opened or set up), with no port left open.
  * invoke_modb(station, function, first, count, data): one transaction with function 3 (fills
  *   data[0..count) on success only) or 16 (sends data[0..count)). Stations are 1..247.
- *   Returns 0, an exception code 1..8 of the module, or one of the codes below. After a
- *   failure the input is flushed before the next transaction, so a late reply that has
- *   arrived by then is not taken for the next one's.
+ *   Returns 0, an exception code 1..8 of the module, or one of the codes below.
+ *   Before every request the input is flushed. After a try that failed on the line (no answer,
+ *   CRC error, malformed reply) the next request first waits for the line to settle: bytes
+ *   that arrive are thrown away until none has come for 50 ms (at least four character times
+ *   at a slow speed), and if none comes at all, until one time-out has passed since the
+ *   failure. So a reply that comes late, up to one time-out after the failure, is not taken
+ *   for the next one's; a call that follows a failure at once may take up to two time-outs.
+ *   After KALVEX_LINK_FAILURE, or when the flush finds the device hung up (adapter pulled and
+ *   plugged back, the far end of a pty gone and made again), the call re-opens the device of
+ *   the last init_comm with the same speed, parity and time-out before sending; opening never
+ *   waits for the device. While the device stays away each call tries once and returns
+ *   KALVEX_LINK_FAILURE at once; KALVEX_PORT_NOT_OPEN means only that no init_comm was
+ *   made or the last one failed.
  * SetTout(ms): the time the module has to start its answer; bytes of one answer may be
  *   apart by at most 50 ms. Kept across re-opens; 500 until first set; a value <= 0 is
  *   ignored.
@@ -49,7 +59,8 @@ enum {
     KALVEX_CRC_ERROR = 17,
     KALVEX_INVALID_REQUEST = 18, /* station outside 1..247, count 0 or no data buffer */
     KALVEX_PORT_NOT_OPEN = 19,
-    KALVEX_LINK_FAILURE = 20, /* the device failed (e.g. EIO: adapter pulled, pty closed) */
+    KALVEX_LINK_FAILURE = 20, /* the device failed (e.g. EIO: adapter pulled, pty closed),
+                                 or is still away when the call opens it again */
     KALVEX_BAD_REPLY = 21 /* wrong station, function or length, or an exception
                              code outside 1..8 */
 };
