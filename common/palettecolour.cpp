@@ -16,11 +16,12 @@ bool holds(const QPalette &palette, QPalette::ColorRole role, const QColor &colo
 }
 } // namespace
 
-void SetPaletteColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+bool SetPaletteColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 {
     if (holds(widget->palette(), role, colour))
-        return;
+        return false;
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
+    return true;
 }

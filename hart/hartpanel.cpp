@@ -76,21 +76,25 @@ void THartPanel::RefreshHartModemStatus()
 {
     ModuleImage.modemState = ReadRegister(RegModemState);
     ModuleImage.slaveStatus = ReadRegister(RegSlaveStatus);
-    ui->lbStatusHART_Modem->setText(
-        ModemStateTexts[ModuleImage.modemState & ModemStateMask].toString());
+    const QStringView state = ModemStateTexts[ModuleImage.modemState & ModemStateMask];
+    if (ui->lbStatusHART_Modem->text() != state) {
+        ui->lbStatusHART_Modem->setText(state.toString());
+        ui->lbStatusHART_Modem->repaint();
+    }
     ShowSlaveStatus(ModuleImage.slaveStatus);
 }
 
 void THartPanel::ShowSlaveStatus(quint16 mask)
 {
-    QRegion row;
+    QRegion changed;
     for (std::size_t address = 0; address < slaveBoxes.size(); ++address) {
         QLineEdit *box = slaveBoxes[address];
         const bool present = mask & (1u << address);
-        SetPaletteColour(box, QPalette::Base, present ? SlavePresentColour : SlaveAbsentColour);
-        row += QRect(box->mapTo(this, QPoint()), box->size());
+        if (SetPaletteColour(box, QPalette::Base, present ? SlavePresentColour : SlaveAbsentColour))
+            changed += QRect(box->mapTo(this, QPoint()), box->size());
     }
-    // The whole row in one paint: box by box, the group beneath would be drawn sixteen times
-    // over on every poll.
-    repaint(row);
+    // The boxes that changed in one paint: box by box, the group beneath would be drawn once
+    // for each of them. A box that kept its colour is already current.
+    if (!changed.isEmpty())
+        repaint(changed);
 }

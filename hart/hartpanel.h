@@ -23,8 +23,9 @@ public:
     // ECommError before anything on the panel changes.
     void RefreshHartModemStatus();
 
-    // Bit i of mask lights the box of slave address i; each box is painted before returning,
-    // so the row is current even while the next register access blocks the thread.
+    // Bit i of mask lights the box of slave address i; each box whose colour changed is painted
+    // before returning, so the row is current even while the next register access blocks the
+    // thread. Boxes that kept their colour are not painted again.
     void ShowSlaveStatus(quint16 mask);
 
 private:

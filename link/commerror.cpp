@@ -2,6 +2,8 @@
 
 #include "kalvex/kalvex.h"
 
+static_assert(LinkNoAnswer == KALVEX_NO_ANSWER);
+
 QString CommErrorText(qint32 code)
 {
     switch (code) {

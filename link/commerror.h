@@ -15,6 +15,9 @@ public:
     using Exception::Exception;
 };
 
+// The link result code for no answer, or only part of one, within the time-out.
+inline constexpr qint32 LinkNoAnswer = 14;
+
 // The module's Modbus exception replies 1..8, as the engineer reads them.
 inline constexpr std::array<QStringView, 8> ModbusExceptionTexts {
     u"Недопустимая функция",

@@ -1,6 +1,6 @@
 #include "monitor/connectionstatus.h"
 
-#include "kalvex/kalvex.h"
+#include "link/commerror.h"
 
 #include "ui_connectionstatus.h"
 
@@ -38,9 +38,8 @@ void TConnectionStatus::ShowLinkState(qint32 code)
         ui->lbConnectionStatus->setText(QStringLiteral("Связь присутствует"));
     } else {
         ui->shpConnectionStatus->setBrushColor(QColor(255, 0, 0));
-        ui->lbConnectionStatus->setText(code == KALVEX_NO_ANSWER
-                                            ? QStringLiteral("Связь отсутствует!")
-                                            : QStringLiteral("Ошибка связи!"));
+        ui->lbConnectionStatus->setText(code == LinkNoAnswer ? QStringLiteral("Связь отсутствует!")
+                                                             : QStringLiteral("Ошибка связи!"));
     }
     ui->shpConnectionStatus->repaint();
     ui->lbConnectionStatus->repaint();

@@ -22,9 +22,21 @@ constexpr quint16 AdcReadErrorBit = 1u << 4;
 constexpr quint16 OutOfRangeBit = 1u << 0;
 constexpr quint16 NotValidBit = 1u << 1;
 
+// Each poll shows every flag and the value, but only what changed is painted, and at once: the
+// next register access blocks the thread before the event loop could paint it.
 void ShowFlag(QLabel *label, bool set)
 {
-    SetPaletteColour(label, QPalette::WindowText, set ? FlagSetColour : FlagClearColour);
+    if (SetPaletteColour(label, QPalette::WindowText, set ? FlagSetColour : FlagClearColour))
+        label->repaint();
+}
+
+void ShowValue(QLineEdit *field, quint16 value)
+{
+    const QString text = QString::number(value);
+    if (field->text() == text)
+        return;
+    field->setText(text);
+    field->repaint();
 }
 
 } // namespace
@@ -55,7 +67,7 @@ TModuleStatusPanel::~TModuleStatusPanel()
 void TModuleStatusPanel::RefreshModuleStatus()
 {
     ReadModuleStatus();
-    ui->edInputCurrent->setText(QString::number(ModuleImage.currentValue));
+    ShowValue(ui->edInputCurrent, ModuleImage.currentValue);
     ShowFlag(ui->lbInputError, ModuleImage.dataFlags & OutOfRangeBit);
     ShowFlag(ui->lbDataIsNotValid, ModuleImage.dataFlags & NotValidBit);
     ShowFlag(ui->lbBadChecksum, ModuleImage.moduleFlags & ChecksumErrorBit);

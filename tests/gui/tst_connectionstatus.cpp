@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <map>
+
 // The indicator paints only when the code changes, and paints the first report whatever it is.
 class TestConnectionStatus : public QObject
 {
@@ -17,13 +19,13 @@ namespace {
 class PaintCounter : public QObject
 {
 public:
-    int paints = 0;
+    std::map<QObject *, int> paints;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
-            ++paints;
+            ++paints[watched];
         return false;
     }
 };
@@ -63,15 +65,23 @@ void TestConnectionStatus::repaintsOnlyOnChange()
     auto *label = indicator.findChild<QLabel *>(QStringLiteral("lbConnectionStatus"));
     QCOMPARE(label->text(), QStringLiteral("Связь отсутствует!"));
     QCOMPARE(lamp->brushColor(), QColor(255, 0, 0));
+    QCoreApplication::processEvents();
     PaintCounter counter;
     lamp->installEventFilter(&counter);
+    label->installEventFilter(&counter);
 
     for (int i = 0; i < codes.size(); ++i) {
-        counter.paints = 0;
+        counter.paints.clear();
         indicator.ShowLinkState(codes[i]);
         // Painted before returning: no event loop runs between the report and the check.
-        QCOMPARE(counter.paints > 0, painted[i]);
+        QCOMPARE(counter.paints[lamp] > 0, painted[i]);
+        QCOMPARE(counter.paints[label] > 0, painted[i]);
         QCOMPARE(indicator.linkUp, codes[i] == 0);
+        // A report that changes nothing leaves nothing for the event loop to paint either.
+        if (!painted[i]) {
+            QCoreApplication::processEvents();
+            QCOMPARE(counter.paints[lamp] + counter.paints[label], 0);
+        }
     }
     QTEST(label->text(), "text");
     QTEST(lamp->brushColor(), "lamp");

@@ -53,6 +53,8 @@ private slots:
     void showsSlaveMask_data();
     void showsSlaveMask();
     void slaveBoxesArePaintedAtOnce();
+    void paintsOnlyWhatChanged_data();
+    void paintsOnlyWhatChanged();
     void failedReadLeavesTheDisplay_data();
     void failedReadLeavesTheDisplay();
 
@@ -204,8 +206,9 @@ void TestHartStatus::slaveBoxesArePaintedAtOnce()
     for (int address = 0; address < 16; ++address)
         box(address)->installEventFilter(&counter);
 
-    // No event loop runs in between: a box merely marked for a later paint gets no event here.
-    panel->ShowSlaveStatus(0x8001);
+    // Every box turns green. No event loop runs in between: a box merely marked for a later
+    // paint gets no event here.
+    panel->ShowSlaveStatus(0xFFFF);
     for (int address = 0; address < 16; ++address)
         QVERIFY2(counter.paints[box(address)] >= 1, qPrintable(QString::number(address)));
 }
@@ -252,6 +255,76 @@ void TestHartStatus::failedReadLeavesTheDisplay()
     QCOMPARE(ModuleImage.slaveStatus, quint16(0x8001));
     QCOMPARE(stateLabel()->text(), QStringLiteral("ПОЛЛИНГ"));
     QCOMPARE(boxColours(), coloursOf(0x8001));
+}
+
+using WidgetNames = QStringList; // in alphabetical order
+
+void TestHartStatus::paintsOnlyWhatChanged_data()
+{
+    QTest::addColumn<quint16>("stateBefore");
+    QTest::addColumn<quint16>("slavesBefore");
+    QTest::addColumn<quint16>("stateAfter");
+    QTest::addColumn<quint16>("slavesAfter");
+    QTest::addColumn<WidgetNames>("painted");
+
+    QTest::newRow("nothing changed")
+        << quint16(0) << quint16(0x8001) << quint16(0) << quint16(0x8001) << WidgetNames {};
+    QTest::newRow("all slaves present, nothing changed")
+        << quint16(2) << quint16(0xFFFF) << quint16(2) << quint16(0xFFFF) << WidgetNames {};
+    QTest::newRow("state bits not shown changed")
+        << quint16(0x0001) << quint16(0) << quint16(0xFFFD) << quint16(0) << WidgetNames {};
+    QTest::newRow("one slave appears") << quint16(0) << quint16(0x0001) << quint16(0)
+                                       << quint16(0x0009) << WidgetNames { "edSSE_4" };
+    QTest::newRow("first and last swap")
+        << quint16(0) << quint16(0x8000) << quint16(0) << quint16(0x0001)
+        << WidgetNames { "edSSE_1", "edSSE_16" };
+    QTest::newRow("state only") << quint16(0) << quint16(0x0001) << quint16(2) << quint16(0x0001)
+                                << WidgetNames { "lbStatusHART_Modem" };
+    QTest::newRow("state and a slave") << quint16(1) << quint16(0x0400) << quint16(3) << quint16(0)
+                                       << WidgetNames { "edSSE_11", "lbStatusHART_Modem" };
+}
+
+// A poll reads and shows the whole status, but paints only what changed, and that before the
+// next register access could block the thread: nothing is left for the event loop.
+void TestHartStatus::paintsOnlyWhatChanged()
+{
+    QFETCH(quint16, stateBefore);
+    QFETCH(quint16, slavesBefore);
+    QFETCH(quint16, stateAfter);
+    QFETCH(quint16, slavesAfter);
+    QFETCH(WidgetNames, painted);
+
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    setHartStatus(stateBefore, slavesBefore);
+    panel->RefreshHartModemStatus();
+    QCoreApplication::processEvents();
+
+    PaintCounter counter;
+    panel->installEventFilter(&counter);
+    for (QWidget *child : panel->findChildren<QWidget *>())
+        child->installEventFilter(&counter);
+    auto shown = [&] {
+        WidgetNames result;
+        for (const auto &[widget, paints] : counter.paints) {
+            const QString name = widget->objectName();
+            if (name == stateLabel()->objectName() || name.startsWith("edSSE_"))
+                result.append(name);
+        }
+        result.sort();
+        return result;
+    };
+
+    setHartStatus(stateAfter, slavesAfter);
+    panel->RefreshHartModemStatus();
+    QCOMPARE(shown(), painted);
+    QCOMPARE(boxColours(), coloursOf(slavesAfter));
+
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), painted);
+    // Nor the group beneath: an unchanged panel is not drawn at all.
+    if (painted.isEmpty())
+        QCOMPARE(counter.paints.size(), std::size_t(0));
 }
 
 QTEST_MAIN(TestHartStatus)

@@ -4,6 +4,7 @@
 #include "modulefixture.h"
 #include "monitor/modulestatus.h"
 
+#include <QEvent>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <array>
+#include <set>
 
 namespace {
 
@@ -23,6 +25,21 @@ const QColor Silver(192, 192, 192);
 constexpr std::array<const char *, 4> FlagLabels { "lbInputError", "lbDataIsNotValid",
                                                    "lbBadChecksum", "lbADC_ReadError" };
 using FlagColours = QStringList;
+
+// Records which widgets receive paint events.
+class PaintRecorder : public QObject
+{
+public:
+    std::set<QString> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.insert(watched->objectName());
+        return false;
+    }
+};
 
 FlagColours Inverted(const FlagColours &colours)
 {
@@ -46,6 +63,8 @@ private slots:
     void showsEveryRead_data();
     void showsEveryRead();
     void failedReadKeepsTheLastDisplay();
+    void paintsWhatChangedAtOnce_data();
+    void paintsWhatChangedAtOnce();
 
 private:
     QLabel *flag(std::size_t index) const
@@ -174,6 +193,79 @@ void TestModuleStatus::failedReadKeepsTheLastDisplay()
     panel->RefreshModuleStatus();
     QCOMPARE(value()->text(), QStringLiteral("1234"));
     QCOMPARE(flagColours(), (FlagColours { Gray, Red, Gray, Gray }));
+}
+
+using Status = std::array<quint16, 3>; // module flags, data flags, current
+using WidgetNames = QStringList; // in alphabetical order
+
+void TestModuleStatus::paintsWhatChangedAtOnce_data()
+{
+    QTest::addColumn<Status>("before");
+    QTest::addColumn<Status>("after");
+    QTest::addColumn<WidgetNames>("painted");
+
+    const Status calm { 0x0000, 0x0000, 12000 };
+    QTest::newRow("nothing changed") << calm << calm << WidgetNames {};
+    QTest::newRow("all flags set, nothing changed")
+        << Status { 0x0018, 0x0003, 0 } << Status { 0x0018, 0x0003, 0 } << WidgetNames {};
+    QTest::newRow("bits not shown changed")
+        << calm << Status { 0xFFE7, 0xFFFC, 12000 } << WidgetNames {};
+    QTest::newRow("current only") << calm << Status { 0x0000, 0x0000, 12001 }
+                                  << WidgetNames { "edInputCurrent" };
+    QTest::newRow("out of range set")
+        << calm << Status { 0x0000, 0x0001, 12000 } << WidgetNames { "lbInputError" };
+    QTest::newRow("not valid cleared")
+        << Status { 0x0000, 0x0002, 12000 } << calm << WidgetNames { "lbDataIsNotValid" };
+    QTest::newRow("checksum and current") << calm << Status { 0x0008, 0x0000, 65535 }
+                                          << WidgetNames { "edInputCurrent", "lbBadChecksum" };
+    QTest::newRow("ADC cleared, out of range set")
+        << Status { 0x0010, 0x0000, 4000 } << Status { 0x0000, 0x0001, 4000 }
+        << WidgetNames { "lbADC_ReadError", "lbInputError" };
+    QTest::newRow("everything turns")
+        << Status { 0x0018, 0x0003, 0 } << calm
+        << WidgetNames { "edInputCurrent", "lbADC_ReadError", "lbBadChecksum", "lbDataIsNotValid",
+                         "lbInputError" };
+}
+
+// A poll shows every value, but paints only what changed, and that before the next register
+// access could block the thread: nothing is left for the event loop.
+void TestModuleStatus::paintsWhatChangedAtOnce()
+{
+    QFETCH(Status, before);
+    QFETCH(Status, after);
+    QFETCH(WidgetNames, painted);
+
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    setStatus(before[0], before[1], before[2]);
+    panel->RefreshModuleStatus();
+    QCoreApplication::processEvents();
+
+    PaintRecorder recorder;
+    panel->installEventFilter(&recorder);
+    for (QWidget *child : panel->findChildren<QWidget *>())
+        child->installEventFilter(&recorder);
+
+    setStatus(after[0], after[1], after[2]);
+    panel->RefreshModuleStatus();
+    const WidgetNames leaves { "edInputCurrent", "lbInputError", "lbDataIsNotValid",
+                               "lbBadChecksum", "lbADC_ReadError" };
+    auto shownLeaves = [&] {
+        WidgetNames result;
+        for (const QString &name : recorder.painted) {
+            if (leaves.contains(name))
+                result.append(name);
+        }
+        return result;
+    };
+    QCOMPARE(shownLeaves(), painted);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(shownLeaves(), painted);
+    // Nor the groups beneath: an unchanged panel is not drawn at all.
+    if (painted.isEmpty())
+        QCOMPARE(WidgetNames(recorder.painted.begin(), recorder.painted.end()), WidgetNames {});
+    QCOMPARE(value()->text(), QString::number(after[2]));
 }
 
 QTEST_MAIN(TestModuleStatus)
