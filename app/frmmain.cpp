@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QScreen>
+#include <QWindow>
 
 TfrmMain *frmMain = nullptr;
 
@@ -81,10 +82,24 @@ void TfrmMain::FormCreate()
 void TfrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!shown) {
-        shown = true;
-        FormShow();
+    // Installed again on every show until it has worked: a change of window flags may give the
+    // window a new native handle.
+    if (!startupQueued)
+        windowHandle()->installEventFilter(this);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The start-up reads block for seconds against a silent module: the window is painted
+    // first (right after its first exposure), and the reads follow from the event queue.
+    if (watched == windowHandle() && event->type() == QEvent::Expose
+        && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        startupQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { RunGuarded([this] { FormShow(); }); }, Qt::QueuedConnection);
     }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::FormShow()
@@ -96,6 +111,7 @@ void TfrmMain::FormShow()
     } catch (const std::exception &) { }
     if (ui->Panel1->cbUseHotlink()->isChecked())
         ui->Panel1->tmLinkTimer();
+    formShown = true;
 }
 
 void TfrmMain::SuspendTimers()

@@ -23,9 +23,12 @@ public:
     void ShowPortState(bool open);
 
     TPollPanel *pollPanel() const;
+    // Whether the start-up reads that follow the first paint have run.
+    bool startedUp() const { return formShown; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -36,7 +39,8 @@ private:
 
     Ui::TfrmMain *ui;
     QLabel *portLine;
-    bool shown = false;
+    bool startupQueued = false;
+    bool formShown = false;
 };
 
 extern TfrmMain *frmMain;

@@ -28,7 +28,7 @@ PollWindow::~PollWindow() = default;
 
 bool PollWindow::isShown() const
 {
-    return window->windowHandle() && window->windowHandle()->isExposed();
+    return window->windowHandle() && window->windowHandle()->isExposed() && window->startedUp();
 }
 
 bool PollWindow::cycle()

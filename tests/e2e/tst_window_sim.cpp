@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 
 #include "messageboxes.h"
+#include "showwindow.h"
 #include "simprocess.h"
 #include "tempexecutable.h"
 
@@ -60,8 +61,7 @@ void TestWindowSim::init()
     boxes = std::make_unique<MessageBoxes>();
     sleeps.clear();
     window = std::make_unique<TfrmMain>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(ShowMainWindow(*window));
 }
 
 void TestWindowSim::cleanup()

@@ -1,9 +1,11 @@
 #include "app/frmmain.h"
 #include "app/parcom.h"
+#include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
 
 #include "messageboxes.h"
 #include "modulefixture.h"
+#include "showwindow.h"
 #include "tempexecutable.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@ private slots:
     void menuHasEveryItemInOrder();
     void startUpWithPortOpen();
     void startUpWithPortThatFailsToOpen();
+    void windowIsPaintedBeforeStartUpReads();
     void portLineShowsUnknownParityAsNumber();
     void dialogsResumeTimers_data();
     void dialogsResumeTimers();
@@ -34,6 +37,30 @@ QString portLine(const TfrmMain &window)
 {
     return window.findChild<QLabel *>(QStringLiteral("StatusPanel"))->text();
 }
+
+// Paint events of the window's central area, and how many had happened when the first register
+// access began.
+int paints = 0;
+int paintsAtFirstAccess = -1;
+
+int32_t KALVEX_CALL countingInvoke(uint8_t station, uint8_t function, uint16_t first,
+                                   uint16_t count, uint16_t *data)
+{
+    if (paintsAtFirstAccess < 0)
+        paintsAtFirstAccess = paints;
+    return sim::InProcessLink::entryPoints().invoke_modb(station, function, first, count, data);
+}
+
+class PaintCounter : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QStringList menuItems(const QMenu *menu)
 {
@@ -87,7 +114,7 @@ void TestMainWindow::startUpWithPortOpen()
     QVERIFY(!window.findChild<QCheckBox *>(QStringLiteral("chbxFormTop"))->isChecked());
 
     module.clear();
-    window.show();
+    QVERIFY(ShowMainWindow(window));
     // The operating parameters are read once, then one supervision step probes at once.
     QCOMPARE(module.transactions(), (QStringList { "R272x3", "R1024x1" }));
     QVERIFY(poll->tmLink.enabled());
@@ -114,10 +141,33 @@ void TestMainWindow::startUpWithPortThatFailsToOpen()
     QVERIFY(module.timeouts().isEmpty());
     QVERIFY(!poll->cbUseHotlink()->isChecked());
 
-    window.show();
+    QVERIFY(ShowMainWindow(window));
     QVERIFY(!poll->tmLink.enabled());
     QVERIFY(!poll->tmPoll.enabled());
     QCOMPARE(boxes.shown.size(), 1);
+}
+
+void TestMainWindow::windowIsPaintedBeforeStartUpReads()
+{
+    TempExecutable exe;
+    ModuleFixture module;
+    KalvexEntryPoints counting = sim::InProcessLink::entryPoints();
+    counting.invoke_modb = countingInvoke;
+    BindLinkLibrary(counting);
+    MessageBoxes boxes;
+    TfrmMain window;
+    PaintCounter counter;
+    window.centralWidget()->installEventFilter(&counter);
+    paints = 0;
+    paintsAtFirstAccess = -1;
+    module.clear();
+
+    window.show();
+    QVERIFY(module.transactions().isEmpty());
+    QVERIFY(ShowMainWindow(window));
+    // The same reads in the same order as ever, only after the first paint.
+    QCOMPARE(module.transactions(), (QStringList { "R272x3", "R1024x1" }));
+    QVERIFY(paintsAtFirstAccess > 0);
 }
 
 void TestMainWindow::portLineShowsUnknownParityAsNumber()

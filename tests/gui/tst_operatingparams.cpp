@@ -3,6 +3,7 @@
 
 #include "messageboxes.h"
 #include "modulefixture.h"
+#include "showwindow.h"
 #include "tempexecutable.h"
 
 #include <QAction>
@@ -201,7 +202,7 @@ void TestOperatingParams::restartCommand()
 void TestOperatingParams::startUpReadsTheParametersOnce()
 {
     module->poke(272, 1500);
-    window->show();
+    QVERIFY(ShowMainWindow(*window));
     QCOMPARE(module->transactions().first(), QStringLiteral("R272x3"));
     QCOMPARE(module->transactions().count(QStringLiteral("R272x3")), 1);
     QCOMPARE(control<QLineEdit>("edIntegTime")->text(), QStringLiteral("1500"));

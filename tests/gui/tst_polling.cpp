@@ -4,6 +4,7 @@
 
 #include "messageboxes.h"
 #include "modulefixture.h"
+#include "showwindow.h"
 #include "tempexecutable.h"
 
 #include <QCheckBox>
@@ -60,8 +61,7 @@ void TestPolling::startWindow()
 {
     window = std::make_unique<TfrmMain>();
     poll = window->pollPanel();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(ShowMainWindow(*window));
     module->clear();
 }
 
@@ -215,7 +215,7 @@ void TestPolling::silentModuleAtStartUp()
     window = std::make_unique<TfrmMain>();
     poll = window->pollPanel();
     module->clear();
-    window->show();
+    QVERIFY(ShowMainWindow(*window));
     // The failed read is dropped without a message; the supervision step follows at once.
     QCOMPARE(module->transactions(),
              (QStringList { "R272x3", "R272x3", "R272x3", "R1024x1", "R1024x1" }));
