@@ -126,6 +126,15 @@ std::string Control::run(std::string_view line)
             module_.setRestartTime(*n);
         return Ok;
     }
+    if (name == "late") {
+        const auto ms = w.size() == 3 ? number(w[1], 3600000) : std::nullopt;
+        const auto n = w.size() == 3 ? number(w[2], 3600000) : std::nullopt;
+        if (!ms || !n)
+            return usage("MS N");
+        faults_.lateMs = unsigned(*ms);
+        faults_.lateReplies = unsigned(*n);
+        return Ok;
+    }
     if (name == "exception") {
         const auto code = w.size() == 3 ? number(w[1], 255) : std::nullopt;
         const auto n = w.size() == 3 ? number(w[2], 3600000) : std::nullopt;

@@ -1,6 +1,7 @@
 // The text commands that steer the module and its faults, one per line, each answered with
 // "ok", a value (for get) or "error: <reason>":
-//   silence on|off        exception CODE N      garbage N      crc N      delay MS      clear
+//   silence on|off        exception CODE N      garbage N      crc N      delay MS
+//   late MS N             clear
 //   input MA              adc-error on|off      checksum-error on|off
 //   hart-slaves LIST      (addresses 0..15 separated by commas, or "none")
 //   get REG               set REG VALUE         unset REG      restart-time MS      save

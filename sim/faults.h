@@ -5,7 +5,10 @@
 //                  module;
 //   garbage, crc   the module serves the request, but its next N replies arrive malformed or
 //                  with a bad CRC (garbage wins when both are pending);
-//   delay          every reply leaves that many milliseconds late.
+//   delay          every reply leaves that many milliseconds late;
+//   late           the module serves the next N requests, but their replies leave that many
+//                  milliseconds late, while it goes on serving what comes next (a reply later
+//                  than the master's time-out turns up during its next transaction).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,8 @@ struct Faults
     unsigned garbageReplies = 0;
     unsigned crcReplies = 0;
     unsigned delayMs = 0;
+    unsigned lateMs = 0;
+    unsigned lateReplies = 0;
 };
 
 } // namespace sim

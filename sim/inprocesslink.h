@@ -8,9 +8,10 @@
 // a station, speed or parity other than the module's gets no answer (14), and so does a
 // restarting module. Faults map straight to codes: silence 14, crc 17, exception CODE that
 // code (1..8; others KALVEX_BAD_REPLY, as libkalvex gives them), garbage KALVEX_BAD_REPLY.
-// A delay advances the module clock by the delay, or, when it exceeds the time-out of SetTout,
-// by the time-out, and the call gets 14. With crc, garbage and delay the module has served the
-// request (a write is done); with silence and exception it never saw it.
+// A delay or a late reply advances the module clock by its milliseconds, or, when they exceed
+// the time-out of SetTout, by the time-out, and the call gets 14 (a late reply never reaches a
+// later call: libkalvex waits it out). With crc, garbage, delay and late the module has served
+// the request (a write is done); with silence and exception it never saw it.
 #pragma once
 
 #include "kalvex/kalvex.h"

@@ -27,7 +27,9 @@ void appendCrc(std::vector<uint8_t> &frame)
     frame.push_back(uint8_t(crc >> 8));
 }
 
-bool crcMatches(std::span<const uint8_t> frame)
+} // namespace
+
+bool hasValidCrc(std::span<const uint8_t> frame)
 {
     if (frame.size() < 4)
         return false;
@@ -35,8 +37,6 @@ bool crcMatches(std::span<const uint8_t> frame)
     const uint16_t crc = crc16(frame.first(body));
     return frame[body] == (crc & 0xFF) && frame[body + 1] == (crc >> 8);
 }
-
-} // namespace
 
 uint16_t crc16(std::span<const uint8_t> bytes)
 {
@@ -64,13 +64,12 @@ Scan scanRequest(std::span<const uint8_t> buffer)
         length = WriteHeaderLength + buffer[6] + 2;
         break;
     default:
-        return crcMatches(buffer) ? Scan { Scan::Kind::Frame, buffer.size() }
-                                  : Scan { Scan::Kind::NeedMore };
+        return { Scan::Kind::OtherFunction };
     }
     if (buffer.size() < length)
         return { Scan::Kind::NeedMore };
-    return crcMatches(buffer.first(length)) ? Scan { Scan::Kind::Frame, length }
-                                            : Scan { Scan::Kind::BadCrc };
+    return hasValidCrc(buffer.first(length)) ? Scan { Scan::Kind::Frame, length }
+                                             : Scan { Scan::Kind::BadCrc };
 }
 
 Request decodeRequest(std::span<const uint8_t> frame)

@@ -12,12 +12,17 @@
 namespace sim::rtu {
 
 uint16_t crc16(std::span<const uint8_t> bytes);
+// At least station, function and CRC, and the last two bytes are the CRC of the others.
+bool hasValidCrc(std::span<const uint8_t> frame);
+// The longest request the module can meet: function 16 with a byte count of 255.
+inline constexpr size_t MaxRequestLength = 7 + 255 + 2;
 
-// What the start of the receive buffer holds. A request of function 3 or 16 is recognised by
-// its length; any other function by a valid CRC over everything received so far.
+// What a request starting at the front of `buffer` looks like. Functions 3 and 16 announce
+// their length in the header, so such a frame is judged by its length and CRC wherever it
+// starts; a frame of any other function has no length of its own (the silent interval ends it).
 struct Scan
 {
-    enum class Kind { NeedMore, Frame, BadCrc };
+    enum class Kind { NeedMore, Frame, BadCrc, OtherFunction };
     Kind kind;
     size_t length = 0; // of the frame, for Frame
 };

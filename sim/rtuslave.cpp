@@ -3,6 +3,7 @@
 #include "sim/transaction.h"
 #include "sim/transactionlog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -17,8 +18,22 @@ namespace sim {
 
 namespace {
 
-// Bytes of a frame arrive together on a pty; a rest that waits this long is given up.
-constexpr auto FrameGap = std::chrono::milliseconds(20);
+constexpr unsigned NominalBaud = 19200;
+constexpr double BitsPerCharacter = 11;
+// Above 19200 baud the silent interval stays at its length for 19200 baud and a bit more.
+constexpr auto FastSilentInterval = std::chrono::microseconds(1750);
+// One call reads at most this much, so a stream of noise never keeps the caller from its
+// signals and timers.
+constexpr size_t ReadBudget = 64 * 1024;
+
+RtuFramer::Clock::duration silentInterval(unsigned baudTiming)
+{
+    const unsigned baud = baudTiming == 0 ? NominalBaud : baudTiming;
+    if (baud > NominalBaud)
+        return FastSilentInterval;
+    return std::chrono::duration_cast<RtuFramer::Clock::duration>(
+        std::chrono::duration<double>(3.5 * BitsPerCharacter / baud));
+}
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -32,6 +47,7 @@ RtuSlave::RtuSlave(VirtualModule &module, Faults &faults, Options options, std::
     , faults_(faults)
     , options_(std::move(options))
     , log_(log)
+    , framer_(silentInterval(options_.baudTiming))
 {
     master_ = FileDescriptor(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master_.valid())
@@ -83,74 +99,59 @@ RtuSlave::~RtuSlave()
 
 void RtuSlave::onReadable(Clock::time_point now)
 {
-    uint8_t chunk[512];
-    for (;;) {
+    uint8_t chunk[4096];
+    for (size_t total = 0; total < ReadBudget;) {
         const ssize_t n = read(master_.get(), chunk, sizeof chunk);
         if (n <= 0)
             break;
-        received_.insert(received_.end(), chunk, chunk + n);
-        lastByteAt_ = now;
+        total += size_t(n);
+        framer_.receive({ chunk, size_t(n) }, now);
+        takeFramerEvents();
     }
-    process(now);
+    serveQueued(now);
 }
 
 void RtuSlave::onTimer(Clock::time_point now)
 {
-    if (pending_ && pending_->due <= now) {
-        send(*pending_);
-        pending_.reset();
-    }
-    if (!pending_ && !received_.empty() && now - lastByteAt_ >= FrameGap) {
-        logDropped();
-        logLine(discardedLine(module_.now(), "incomplete", received_));
-        received_.clear();
-    }
-    process(now);
+    sendDue(now);
+    framer_.tick(now);
+    takeFramerEvents();
+    serveQueued(now);
 }
 
 std::optional<RtuSlave::Clock::time_point> RtuSlave::nextWake() const
 {
-    if (pending_)
-        return pending_->due;
-    if (!received_.empty())
-        return lastByteAt_ + FrameGap;
-    return std::nullopt;
+    std::optional<Clock::time_point> wake = framer_.nextWake();
+    const auto earliest = [&wake](Clock::time_point due) {
+        if (!wake || due < *wake)
+            wake = due;
+    };
+    if (held_)
+        earliest(held_->due);
+    if (!late_.empty())
+        earliest(late_.front().due);
+    return wake;
 }
 
-void RtuSlave::process(Clock::time_point now)
+void RtuSlave::takeFramerEvents()
 {
-    while (!pending_ && !received_.empty()) {
-        const rtu::Scan scan = rtu::scanRequest(received_);
-        if (scan.kind == rtu::Scan::Kind::NeedMore) {
-            // Still incomplete, unless a whole frame follows: then the start was noise.
-            const size_t noise = noiseBeforeFrame();
-            if (noise == 0)
-                return;
-            dropped_.insert(dropped_.end(), received_.begin(), received_.begin() + noise);
-            received_.erase(received_.begin(), received_.begin() + noise);
-            continue;
-        }
-        if (scan.kind == rtu::Scan::Kind::BadCrc) {
-            // Skip a byte and look again: the next frame may start right behind the noise.
-            dropped_.push_back(received_.front());
-            received_.erase(received_.begin());
-            continue;
-        }
-        logDropped();
-        const std::vector<uint8_t> frame(received_.begin(), received_.begin() + scan.length);
-        received_.erase(received_.begin(), received_.begin() + scan.length);
+    for (RtuFramer::Event &event : framer_.takeEvents()) {
+        if (event.kind == RtuFramer::Event::Kind::Discarded)
+            logLine(discardedLine(module_.now(), event.reason, event.bytes));
+        else if (requests_.size() >= MaxQueued)
+            logLine(discardedLine(module_.now(), "overrun", event.bytes));
+        else
+            requests_.push_back(std::move(event.bytes));
+    }
+}
+
+void RtuSlave::serveQueued(Clock::time_point now)
+{
+    while (!held_ && !requests_.empty()) {
+        const std::vector<uint8_t> frame = std::move(requests_.front());
+        requests_.pop_front();
         serve(frame, now);
     }
-}
-
-size_t RtuSlave::noiseBeforeFrame() const
-{
-    const std::span<const uint8_t> bytes(received_);
-    for (size_t offset = 1; offset + 1 < bytes.size(); ++offset) {
-        if (rtu::scanRequest(bytes.subspan(offset)).kind == rtu::Scan::Kind::Frame)
-            return offset;
-    }
-    return 0;
 }
 
 void RtuSlave::serve(const std::vector<uint8_t> &frame, Clock::time_point now)
@@ -181,14 +182,32 @@ void RtuSlave::serve(const std::vector<uint8_t> &frame, Clock::time_point now)
         rtu::spoilCrc(reply);
     const Clock::time_point due
         = now + std::chrono::milliseconds(outcome.delayMs) + wireTime(frame.size() + reply.size());
-    pending_ = PendingReply { due, std::move(reply), std::move(line) };
-    if (due <= now) {
-        send(*pending_);
-        pending_.reset();
+    OutgoingReply outgoing { due, std::move(reply), std::move(line) };
+    if (outcome.late) {
+        const auto later = std::upper_bound(
+            late_.begin(), late_.end(), due,
+            [](Clock::time_point t, const OutgoingReply &r) { return t < r.due; });
+        late_.insert(later, std::move(outgoing));
+    } else if (due > now) {
+        held_ = std::move(outgoing);
+    } else {
+        send(outgoing);
     }
 }
 
-void RtuSlave::send(const PendingReply &reply)
+void RtuSlave::sendDue(Clock::time_point now)
+{
+    if (held_ && held_->due <= now) {
+        send(*held_);
+        held_.reset();
+    }
+    while (!late_.empty() && late_.front().due <= now) {
+        send(late_.front());
+        late_.erase(late_.begin());
+    }
+}
+
+void RtuSlave::send(const OutgoingReply &reply)
 {
     // The line goes first: once a client holds its reply, the log shows the transaction.
     logLine(reply.logLine);
@@ -202,14 +221,6 @@ void RtuSlave::send(const PendingReply &reply)
             return;
         sent += size_t(n);
     }
-}
-
-void RtuSlave::logDropped()
-{
-    if (dropped_.empty())
-        return;
-    logLine(discardedLine(module_.now(), "bad-crc", dropped_));
-    dropped_.clear();
 }
 
 void RtuSlave::logLine(const std::string &line)

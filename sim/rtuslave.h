@@ -1,15 +1,25 @@
 // The module's serial port on a pseudo-terminal: clients open the slave side (through a
 // symlink) and talk Modbus RTU to the module. The slave side stays open here, so clients can
 // come and go without the pty closing under them.
+//
+// Requests are framed by the silent interval of 3.5 character times (11 bits each) at the
+// --baud-timing speed, or at 19200 baud without it; above 19200 baud it is 1.75 ms.
+// A reply held back (delay, --baud-timing) keeps the module busy: a pty hears while the module
+// talks, so requests that come meanwhile are framed as they come and served in turn once the
+// held reply has left (up to MaxQueued of them; more are thrown away as overrun). A late reply
+// (the `late` fault) holds nothing back: the module goes on serving, and the late reply leaves
+// at its time, between the others.
 #pragma once
 
 #include "sim/faults.h"
 #include "sim/filedescriptor.h"
 #include "sim/rtuframe.h"
+#include "sim/rtuframer.h"
 #include "sim/virtualmodule.h"
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -22,6 +32,8 @@ class RtuSlave
 {
 public:
     using Clock = std::chrono::steady_clock;
+
+    static constexpr size_t MaxQueued = 32;
 
     struct Options
     {
@@ -47,18 +59,18 @@ public:
     std::optional<Clock::time_point> nextWake() const;
 
 private:
-    struct PendingReply
+    struct OutgoingReply
     {
         Clock::time_point due;
         std::vector<uint8_t> bytes;
         std::string logLine;
     };
 
-    void process(Clock::time_point now);
-    size_t noiseBeforeFrame() const;
+    void takeFramerEvents();
+    void serveQueued(Clock::time_point now);
     void serve(const std::vector<uint8_t> &frame, Clock::time_point now);
-    void send(const PendingReply &reply);
-    void logDropped();
+    void sendDue(Clock::time_point now);
+    void send(const OutgoingReply &reply);
     void logLine(const std::string &line);
     Clock::duration wireTime(size_t bytes) const;
 
@@ -70,10 +82,12 @@ private:
     FileDescriptor slave_;
     std::string ptyPath_;
     bool linked_ = false;
-    std::vector<uint8_t> received_;
-    std::vector<uint8_t> dropped_;
-    Clock::time_point lastByteAt_ {};
-    std::optional<PendingReply> pending_;
+    RtuFramer framer_;
+    std::deque<std::vector<uint8_t>> requests_;
+    // The reply the module is busy with; nothing else is served until it has left.
+    std::optional<OutgoingReply> held_;
+    // Late replies, in the order they are due.
+    std::vector<OutgoingReply> late_;
     std::function<void()> served_;
 };
 

@@ -26,7 +26,13 @@ Outcome runTransaction(VirtualModule &module, Faults &faults, uint8_t function, 
         --faults.crcReplies;
         outcome.fault = ReplyFault::Crc;
     }
-    outcome.delayMs = faults.delayMs;
+    if (faults.lateReplies > 0) {
+        --faults.lateReplies;
+        outcome.late = true;
+        outcome.delayMs = faults.lateMs;
+    } else {
+        outcome.delayMs = faults.delayMs;
+    }
     return outcome;
 }
 

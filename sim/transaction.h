@@ -18,6 +18,7 @@ struct Outcome
     bool injected = false; // the exception reply came from the faults, not from the module
     ReplyFault fault = ReplyFault::None;
     unsigned delayMs = 0;
+    bool late = false; // delayMs comes from `late`: the reply holds nothing else back
 };
 
 Outcome runTransaction(VirtualModule &module, Faults &faults, uint8_t function, uint16_t first,

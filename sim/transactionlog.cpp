@@ -32,6 +32,8 @@ std::string faultList(const Outcome &outcome)
         add("garbage");
     if (outcome.fault == ReplyFault::Crc)
         add("crc");
+    if (outcome.late)
+        add("late");
     return list;
 }
 

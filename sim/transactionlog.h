@@ -4,8 +4,8 @@
 // t is the module clock in ms when the request was served; the line is written just before the
 // reply leaves (a delayed reply: after the delay), or at once when none does. values are those
 // written (function 16) or returned (a read answered ok); fault lists silence, injected,
-// garbage, crc. Frames the slave could not use:
-//   ^t=(\d+) discarded=(bad-crc|incomplete) bytes=([0-9a-f]*)$
+// garbage, crc, late. Bytes the slave could not use:
+//   ^t=(\d+) discarded=(bad-crc|incomplete|overrun) bytes=([0-9a-f]*)$
 #pragma once
 
 #include "sim/transaction.h"

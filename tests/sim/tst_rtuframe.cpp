@@ -71,6 +71,7 @@ void TestRtuFrame::scan_data()
     const int needMore = int(rtu::Scan::Kind::NeedMore);
     const int frame = int(rtu::Scan::Kind::Frame);
     const int badCrc = int(rtu::Scan::Kind::BadCrc);
+    const int otherFunction = int(rtu::Scan::Kind::OtherFunction);
     QTest::newRow("one byte") << Bytes { 0x01 } << needMore << 0;
     QTest::newRow("part of a read") << Bytes(read.begin(), read.begin() + 7) << needMore << 0;
     QTest::newRow("a read") << read << frame << 8;
@@ -81,9 +82,10 @@ void TestRtuFrame::scan_data()
     QTest::newRow("a write without its CRC")
         << Bytes(write.begin(), write.end() - 2) << needMore << 0;
     QTest::newRow("a write") << write << frame << 13;
-    QTest::newRow("function 5") << other << frame << 8;
+    // Its length is where the line falls quiet, which the bytes alone cannot tell.
+    QTest::newRow("function 5") << other << otherFunction << 0;
     QTest::newRow("function 5, CRC not yet in")
-        << Bytes(other.begin(), other.end() - 1) << needMore << 0;
+        << Bytes(other.begin(), other.end() - 1) << otherFunction << 0;
 }
 
 void TestRtuFrame::scan()
