@@ -34,6 +34,7 @@ bool SimProcess::start(const QStringList &extraArguments)
     stop();
     m_error.clear();
     m_ptyPath.clear();
+    m_extraArguments = extraArguments;
     QStringList arguments { "--link", m_linkPath, "--control", m_controlPath };
     if (m_logging)
         arguments << "--log" << m_logPath;
@@ -74,6 +75,11 @@ std::optional<int> SimProcess::stop()
     m_process.kill();
     m_process.waitForFinished(stopTimeoutMs);
     return std::nullopt;
+}
+
+bool SimProcess::restart()
+{
+    return start(m_extraArguments);
 }
 
 bool SimProcess::isRunning() const

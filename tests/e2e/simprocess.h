@@ -25,6 +25,10 @@ public:
     // code when it ended by itself on SIGTERM; nothing when it had to be killed or was not
     // running.
     std::optional<int> stop();
+    // Stops the sim and starts a new one with the arguments of the last start, on the same link
+    // path (now naming a new pty), control socket and log (which starts afresh): the module's
+    // port gone and made again, as when the adapter is pulled and plugged back.
+    bool restart();
     bool isRunning() const;
 
     QString linkPath() const { return m_linkPath; }
@@ -47,5 +51,6 @@ private:
     QString m_logPath;
     QString m_ptyPath;
     QString m_error;
+    QStringList m_extraArguments;
     bool m_logging = true;
 };

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -42,15 +43,23 @@ void PtyClient::send(const QByteArray &frameWithoutCrc)
     sendRaw(withCrc(frameWithoutCrc));
 }
 
-void PtyClient::sendRaw(const QByteArray &bytes)
+bool PtyClient::sendRaw(const QByteArray &bytes)
 {
+    constexpr int fullTimeoutMs = 5000;
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::write(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent));
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd entry { m_fd, POLLOUT, 0 };
+            if (poll(&entry, 1, fullTimeoutMs) <= 0)
+                return false;
+            continue;
+        }
         if (n <= 0)
-            return;
+            return false;
         sent += n;
     }
+    return true;
 }
 
 QByteArray PtyClient::receive(int length, int timeoutMs)

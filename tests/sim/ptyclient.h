@@ -17,7 +17,9 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // Sends the frame with its CRC appended.
     void send(const QByteArray &frameWithoutCrc);
-    void sendRaw(const QByteArray &bytes);
+    // Writes all of `bytes`, waiting while the pty is full; false when the pty fails or stays
+    // full for seconds.
+    bool sendRaw(const QByteArray &bytes);
     // Whatever arrives until `length` bytes are in or `timeoutMs` has passed.
     QByteArray receive(int length, int timeoutMs);
 

@@ -41,17 +41,21 @@ void TestControl::faultCommands()
     QCOMPARE(run("garbage 3"), "ok");
     QCOMPARE(run("crc 0x10"), "ok");
     QCOMPARE(run("delay 250"), "ok");
+    QCOMPARE(run("late 600 4"), "ok");
     QVERIFY(faults.silence);
     QCOMPARE(faults.exceptionCode, 6);
     QCOMPARE(faults.exceptionReplies, 2u);
     QCOMPARE(faults.garbageReplies, 3u);
     QCOMPARE(faults.crcReplies, 16u);
     QCOMPARE(faults.delayMs, 250u);
+    QCOMPARE(faults.lateMs, 600u);
+    QCOMPARE(faults.lateReplies, 4u);
 
     QCOMPARE(run("silence off"), "ok");
     QVERIFY(!faults.silence);
     QCOMPARE(run("clear"), "ok");
-    QCOMPARE(faults.exceptionReplies + faults.garbageReplies + faults.crcReplies + faults.delayMs,
+    QCOMPARE(faults.exceptionReplies + faults.garbageReplies + faults.crcReplies + faults.delayMs
+                 + faults.lateMs + faults.lateReplies,
              0u);
 }
 
@@ -109,6 +113,8 @@ void TestControl::refusals_data()
     QTest::newRow("exception code 256") << "exception 256 1";
     QTest::newRow("exception without count") << "exception 2";
     QTest::newRow("delay in words") << "delay soon";
+    QTest::newRow("late without count") << "late 600";
+    QTest::newRow("late negative") << "late -600 1";
     QTest::newRow("input negative") << "input -1";
     QTest::newRow("input not a number") << "input abc";
     QTest::newRow("input with unit") << "input 4mA";
@@ -127,7 +133,7 @@ void TestControl::refusals()
     QFETCH(QString, line);
     const QString answer = QString::fromStdString(control->execute(line.toStdString()));
     QVERIFY2(answer.startsWith("error: "), qPrintable(answer));
-    QCOMPARE(faults.crcReplies + faults.exceptionReplies + faults.delayMs, 0u);
+    QCOMPARE(faults.crcReplies + faults.exceptionReplies + faults.delayMs + faults.lateReplies, 0u);
     QCOMPARE(module->inputCurrent(), sim::VirtualModule().inputCurrent());
     QCOMPARE(*module->peek(257), 1);
 }

@@ -89,6 +89,7 @@ void TestInProcessLink::faultsGiveTheirCodes_data()
         << "exception 9 1" << int(KALVEX_BAD_REPLY) << false;
     QTest::newRow("crc") << "crc 1" << 17 << true;
     QTest::newRow("garbage") << "garbage 1" << int(KALVEX_BAD_REPLY) << true;
+    QTest::newRow("late beyond the time-out") << "late 600 1" << 14 << true;
 }
 
 void TestInProcessLink::faultsGiveTheirCodes()
@@ -184,21 +185,25 @@ void TestInProcessLink::restartedModuleAnswersItsNewStation()
 
 void TestInProcessLink::delayAdvancesTheClock_data()
 {
+    QTest::addColumn<QString>("fault"); // %1 stands for the milliseconds
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("elapsedMs");
 
-    QTest::newRow("within the time-out") << 200 << 0 << 200;
-    QTest::newRow("at the time-out") << 500 << 0 << 500;
-    QTest::newRow("beyond the time-out") << 501 << 14 << 500;
+    QTest::newRow("within the time-out") << "delay %1" << 200 << 0 << 200;
+    QTest::newRow("at the time-out") << "delay %1" << 500 << 0 << 500;
+    QTest::newRow("beyond the time-out") << "delay %1" << 501 << 14 << 500;
+    QTest::newRow("late, within the time-out") << "late %1 1" << 200 << 0 << 200;
+    QTest::newRow("late, beyond the time-out") << "late %1 1" << 501 << 14 << 500;
 }
 
 void TestInProcessLink::delayAdvancesTheClock()
 {
+    QFETCH(QString, fault);
     QFETCH(int, delayMs);
     QFETCH(int, code);
     QFETCH(int, elapsedMs);
-    QCOMPARE(link->command("delay " + std::to_string(delayMs)), "ok");
+    QCOMPARE(link->command(fault.arg(delayMs).toStdString()), "ok");
     const uint64_t before = link->module().now();
     QCOMPARE(write(272, { 20, 0, 0 }), code);
     QCOMPARE(link->module().now() - before, uint64_t(elapsedMs));

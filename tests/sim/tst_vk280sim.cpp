@@ -3,6 +3,7 @@
 #include "ptyclient.h"
 #include "simprocess.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <atomic>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -44,6 +49,30 @@ QByteArray exceptionReply(int station, int function, int code)
     return withCrc(bytes({ station, function | 0x80, code }));
 }
 
+QByteArray readReply(int station, const QList<int> &values)
+{
+    QByteArray frame = bytes({ station, 3, int(values.size()) * 2 });
+    for (int value : values)
+        frame += bytes({ value >> 8, value & 0xFF });
+    return withCrc(frame);
+}
+
+// Random bytes, the same on every run.
+QByteArray noise(qsizetype length)
+{
+    std::mt19937 random(7280);
+    std::uniform_int_distribution<int> byte(0, 255);
+    QByteArray result(length, Qt::Uninitialized);
+    for (char &c : result)
+        c = char(byte(random));
+    return result;
+}
+
+// A pause longer than the sim's silent interval (about 2 ms at 19200 baud).
+constexpr int PauseMs = 20;
+// How long a reply may take after a flood of noise: far more than the sim ever needs.
+constexpr int AfterNoiseReplyMs = 10000;
+
 QByteArray writeReply(int station, int first, int count)
 {
     return withCrc(bytes({ station, 16, first >> 8, first & 0xFF, count >> 8, count & 0xFF }));
@@ -64,6 +93,12 @@ private slots:
     void servesClientsThatComeAndGo();
     void refusesWhatTheModuleRefuses();
     void findsARequestBehindNoise();
+    void answersTheRequestAfterOtherBytes_data();
+    void answersTheRequestAfterOtherBytes();
+    void answersAfterAStreamOfNoise();
+    void endsOnSigtermWhileNoiseStreams();
+    void servesARequestThatCameDuringAHeldReply();
+    void lateReplyLeavesAfterTheNextOne();
     void logFollowsTheDocumentedPattern();
     void restartBringsTheStoredStation();
     void keepsItsEepromAcrossRuns();
@@ -165,6 +200,108 @@ void TestVk280Sim::findsARequestBehindNoise()
     const QStringList log = sim->logLines();
     QCOMPARE(log.size(), 2);
     QVERIFY2(log[0].endsWith("discarded=bad-crc bytes=55aa"), qPrintable(log[0]));
+}
+
+void TestVk280Sim::answersTheRequestAfterOtherBytes_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<QByteArray>("firstReply"); // to `before`, ahead of the read's reply
+
+    const QByteArray otherFunction = withCrc(QByteArray::fromHex("01050001ff00"));
+    QTest::newRow("another function, then the read at once")
+        << otherFunction << false << exceptionReply(1, 5, 1);
+    QTest::newRow("another function, a pause, the read")
+        << otherFunction << true << exceptionReply(1, 5, 1);
+    QTest::newRow("another function with a bad CRC, then the read at once")
+        << QByteArray::fromHex("01050001ff001234") << false << QByteArray();
+    QTest::newRow("half a read, a pause, the read")
+        << withCrc(readRequest(1, 272, 1)).left(4) << true << QByteArray();
+    QTest::newRow("noise, then the read at once")
+        << QByteArray::fromHex("55aa") << false << QByteArray();
+}
+
+void TestVk280Sim::answersTheRequestAfterOtherBytes()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, pause);
+    QFETCH(QByteArray, firstReply);
+    QVERIFY(sim->start());
+    PtyClient client(sim->linkPath());
+    const QByteArray read = withCrc(readRequest(1, 272, 1));
+    if (pause) {
+        QVERIFY(client.sendRaw(before));
+        QThread::msleep(PauseMs);
+        QVERIFY(client.sendRaw(read));
+    } else {
+        QVERIFY(client.sendRaw(before + read));
+    }
+    const QByteArray expected = firstReply + readReply(1, { 1000 });
+    QCOMPARE(client.receive(int(expected.size()), ReplyMs).toHex(), expected.toHex());
+}
+
+void TestVk280Sim::answersAfterAStreamOfNoise()
+{
+    QVERIFY(sim->start());
+    PtyClient client(sim->linkPath());
+    QVERIFY(client.sendRaw(noise(32 * 1024)));
+    QThread::msleep(PauseMs);
+    client.send(readRequest(1, 272, 1));
+    const QByteArray expected = readReply(1, { 1000 });
+    QCOMPARE(client.receive(int(expected.size()), AfterNoiseReplyMs).toHex(), expected.toHex());
+    const QStringList log = sim->logLines();
+    QVERIFY(!log.isEmpty());
+    QVERIFY2(log.last().contains("fn=3 first=272 count=1 result=ok"), qPrintable(log.last()));
+}
+
+void TestVk280Sim::endsOnSigtermWhileNoiseStreams()
+{
+    QVERIFY(sim->start());
+    std::atomic<bool> streaming = true;
+    std::atomic<qsizetype> streamed = 0;
+    std::thread writer([&, path = sim->linkPath()] {
+        PtyClient client(path);
+        const QByteArray chunk = noise(4096);
+        while (streaming && client.sendRaw(chunk))
+            streamed += chunk.size();
+    });
+    QDeadlineTimer deadline(AfterNoiseReplyMs);
+    while (streamed < 256 * 1024 && !deadline.hasExpired())
+        QThread::msleep(5);
+    const qsizetype streamedBeforeStop = streamed;
+    const std::optional<int> exitCode = sim->stop();
+    streaming = false;
+    writer.join();
+    QVERIFY2(streamedBeforeStop >= 256 * 1024, qPrintable(QString::number(streamedBeforeStop)));
+    QCOMPARE(exitCode, std::optional<int>(0));
+}
+
+void TestVk280Sim::servesARequestThatCameDuringAHeldReply()
+{
+    QVERIFY(sim->start());
+    QCOMPARE(sim->control("delay 200"), "ok");
+    PtyClient client(sim->linkPath());
+    client.send(readRequest(1, 272, 1));
+    QThread::msleep(PauseMs);
+    client.send(readRequest(1, 273, 1));
+    const QByteArray expected = readReply(1, { 1000 }) + readReply(1, { 0 });
+    QCOMPARE(client.receive(int(expected.size()), ReplyMs).toHex(), expected.toHex());
+}
+
+void TestVk280Sim::lateReplyLeavesAfterTheNextOne()
+{
+    QVERIFY(sim->start());
+    QCOMPARE(sim->control("late 300 1"), "ok");
+    PtyClient client(sim->linkPath());
+    client.send(readRequest(1, 272, 1));
+    QThread::msleep(PauseMs);
+    client.send(readRequest(1, 273, 1));
+    const QByteArray expected = readReply(1, { 0 }) + readReply(1, { 1000 });
+    QCOMPARE(client.receive(int(expected.size()), ReplyMs).toHex(), expected.toHex());
+    const QStringList log = sim->logLines();
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log[0].contains("first=273") && !log[0].contains("fault"), qPrintable(log[0]));
+    QVERIFY2(log[1].contains("first=272") && log[1].endsWith(" fault=late"), qPrintable(log[1]));
 }
 
 void TestVk280Sim::logFollowsTheDocumentedPattern()
