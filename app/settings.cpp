@@ -8,11 +8,18 @@
 #include <QFileInfo>
 
 namespace {
-qint32 readInteger(const QString &file, const QString &section, const QString &key,
-                   qint32 defaultValue)
+qint32 integer(const QString &text, qint32 defaultValue)
 {
-    const QString text = platform::ReadProfileString(file, section, key, QString());
     return IntParse(text).value_or(defaultValue);
+}
+
+// Only the low byte of a stored address counts, as the module's field is one byte wide; a
+// byte that is no module's address (0 is the broadcast, 248..255 are reserved) gives the
+// default, since no saved file can mean it.
+quint8 stationAddress(const QString &text)
+{
+    const auto address = quint8(integer(text, 1));
+    return address == 0 || address > 247 ? 1 : address;
 }
 } // namespace
 
@@ -25,17 +32,19 @@ QString SettingsFileName()
 
 void LoadModbusParams()
 {
-    const QString file = SettingsFileName();
-    ModbusParams.PortName = platform::ReadProfileString(
-        file, QStringLiteral("Port"), QStringLiteral("Name"), QStringLiteral("COM1"));
-    ModbusParams.Baud = readInteger(file, QStringLiteral("Port"), QStringLiteral("Baud"), 19200);
-    // Parity and address keep only their low byte, as the module's fields are one byte wide.
-    ModbusParams.Parity
-        = quint8(readInteger(file, QStringLiteral("Port"), QStringLiteral("Parity"), 2));
-    ModbusParams.Station
-        = quint8(readInteger(file, QStringLiteral("Station"), QStringLiteral("Address"), 1));
-    ModbusParams.Alpha = platform::ReadProfileString(file, QStringLiteral("Alpha"),
-                                                     QStringLiteral("Alpha"), QStringLiteral("A"));
+    const QStringList values = platform::ReadProfileStrings(
+        SettingsFileName(),
+        { { QStringLiteral("Port"), QStringLiteral("Name"), QStringLiteral("COM1") },
+          { QStringLiteral("Port"), QStringLiteral("Baud"), QString() },
+          { QStringLiteral("Port"), QStringLiteral("Parity"), QString() },
+          { QStringLiteral("Station"), QStringLiteral("Address"), QString() },
+          { QStringLiteral("Alpha"), QStringLiteral("Alpha"), QStringLiteral("A") } });
+    ModbusParams.PortName = values[0];
+    ModbusParams.Baud = integer(values[1], 19200);
+    // Parity keeps only its low byte, as the module's field is one byte wide.
+    ModbusParams.Parity = quint8(integer(values[2], 2));
+    ModbusParams.Station = stationAddress(values[3]);
+    ModbusParams.Alpha = values[4];
     ModbusParams.TryCount = 3;
     ModbusParams.Timeout = 500;
     ModbusParams.RestartDelay = 3000;
@@ -43,13 +52,13 @@ void LoadModbusParams()
 
 void SaveModbusParams()
 {
-    const QString file = SettingsFileName();
-    platform::WriteProfileString(file, QStringLiteral("Port"), QStringLiteral("Name"),
-                                 ModbusParams.PortName);
-    platform::WriteProfileString(file, QStringLiteral("Port"), QStringLiteral("Baud"),
-                                 QString::number(ModbusParams.Baud));
-    platform::WriteProfileString(file, QStringLiteral("Port"), QStringLiteral("Parity"),
-                                 QString::number(ModbusParams.Parity));
-    platform::WriteProfileString(file, QStringLiteral("Station"), QStringLiteral("Address"),
-                                 QString::number(ModbusParams.Station));
+    // One replace for the four keys: a crash leaves the old set or the new one, never a mix.
+    platform::WriteProfileStrings(
+        SettingsFileName(),
+        { { QStringLiteral("Port"), QStringLiteral("Name"), ModbusParams.PortName },
+          { QStringLiteral("Port"), QStringLiteral("Baud"), QString::number(ModbusParams.Baud) },
+          { QStringLiteral("Port"), QStringLiteral("Parity"),
+            QString::number(ModbusParams.Parity) },
+          { QStringLiteral("Station"), QStringLiteral("Address"),
+            QString::number(ModbusParams.Station) } });
 }

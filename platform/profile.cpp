@@ -1,80 +1,78 @@
 #include "platform/profile.h"
 
 #include "platform/codepage.h"
+#include "platform/iniedit.h"
+#include "platform/iniline.h"
+#include "platform/inilookup.h"
+#include "platform/replacefile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-
-#include <SimpleIni.h>
-
-#include <string>
 
 namespace platform {
 namespace {
-struct Loaded
-{
-    CSimpleIniA ini;
-    bool readable = true;
-};
-
-void load(const QString &file, Loaded &loaded)
-{
-    loaded.ini.SetUnicode(false);
-    loaded.ini.SetMultiKey(false);
-    loaded.ini.SetSpaces(false);
-    QFile input(file);
-    if (!input.exists())
-        return;
-    if (!input.open(QIODevice::ReadOnly)) {
-        loaded.readable = false;
-        return;
-    }
-    const QByteArray content = input.readAll();
-    loaded.readable = loaded.ini.LoadData(content.constData(), size_t(content.size())) >= 0;
-}
-
 [[noreturn]] void failWrite(const QString &file, const QString &reason)
 {
     const QString message = QStringLiteral("Не удалось записать файл ")
         + QDir::toNativeSeparators(file) + QStringLiteral(": ") + reason;
     throw ProfileWriteError(message.toStdString());
 }
+
+const QString unreadable = QStringLiteral("файл не читается");
 } // namespace
 
-QString ReadProfileString(const QString &file, const QString &section, const QString &key,
-                          const QString &defaultValue)
+QStringList ReadProfileStrings(const QString &file, const QList<ProfileKey> &keys)
 {
-    Loaded loaded;
-    load(file, loaded);
-    const char *value
-        = loaded.ini.GetValue(ToCp1251(section).constData(), ToCp1251(key).constData(), nullptr);
-    return value ? FromCp1251(QByteArray(value)) : defaultValue;
+    QList<IniKey> wanted;
+    QStringList values;
+    for (const ProfileKey &key : keys) {
+        wanted.append(IniKey { ToCp1251(key.section), ToCp1251(key.key) });
+        values.append(key.defaultValue);
+    }
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        return values;
+    const std::optional<IniValues> found = FindIniValues(input, wanted);
+    if (!found)
+        return values;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if ((*found)[i])
+            values[i] = FromCp1251(*(*found)[i]);
+    }
+    return values;
 }
 
-void WriteProfileString(const QString &file, const QString &section, const QString &key,
-                        const QString &value)
+void WriteProfileStrings(const QString &file, const QList<ProfileValue> &values)
 {
-    Loaded loaded;
-    load(file, loaded);
-    if (!loaded.readable)
-        failWrite(file, QStringLiteral("файл не читается"));
-    if (loaded.ini.SetValue(ToCp1251(section).constData(), ToCp1251(key).constData(),
-                            ToCp1251(value).constData())
-        < 0)
-        failWrite(file, QStringLiteral("нет памяти"));
+    QList<IniEntry> entries;
+    for (const ProfileValue &value : values) {
+        IniEntry entry { ToCp1251(value.section), ToCp1251(value.key), ToCp1251(value.value) };
+        if (!IsWritableIniEntry(entry.section, entry.key, entry.value))
+            failWrite(file,
+                      QStringLiteral("недопустимая запись [%1] %2").arg(value.section, value.key));
+        entries.append(entry);
+    }
 
-    std::string content;
-    loaded.ini.Save(content);
-    // Unbuffered, so that a short write (a full disk) shows in write()'s count instead of
-    // being lost in a later flush.
-    QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failWrite(file, output.errorString());
-    if (output.write(content.data(), qint64(content.size())) != qint64(content.size()))
-        failWrite(file, output.errorString());
-    if (!output.commit())
-        failWrite(file, output.errorString());
+    QFile existing(file);
+    QBuffer empty;
+    QIODevice *input = &existing;
+    if (!existing.exists())
+        input = &empty;
+    if (!input->open(QIODevice::ReadOnly))
+        failWrite(file, unreadable);
+    const std::optional<QList<IniSplice>> splices = PlanIniWrite(*input, entries);
+    if (!splices || !input->seek(0))
+        failWrite(file, unreadable);
+
+    bool readFailed = false;
+    const QString reason = ReplaceFile(file, [&](QIODevice &output) {
+        const bool copied = CopyWithSplices(*input, output, *splices);
+        readFailed = !copied && existing.error() != QFileDevice::NoError;
+        return copied;
+    });
+    if (!reason.isEmpty())
+        failWrite(file, readFailed ? unreadable : reason);
 }
 
 } // namespace platform

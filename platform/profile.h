@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -13,15 +15,32 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Key-by-key access to a Windows-style INI file. Section and key names are
-// case-insensitive; values are stored in code page 1251. A missing file, section or key
-// reads as the default.
-QString ReadProfileString(const QString &file, const QString &section, const QString &key,
-                          const QString &defaultValue);
+struct ProfileKey
+{
+    QString section;
+    QString key;
+    QString defaultValue;
+};
 
-// Replaces one value and keeps every other key and comment. The file is created when
-// missing and replaced atomically, so a failed write leaves the old file whole.
-void WriteProfileString(const QString &file, const QString &section, const QString &key,
-                        const QString &value);
+struct ProfileValue
+{
+    QString section;
+    QString key;
+    QString value;
+};
+
+// Reads several keys of a Windows-style INI file in one pass, so that they come from one
+// version of the file; a missing or unreadable file, section or key gives its default.
+// Names are case-insensitive (ASCII), values are stored in code page 1251, the first of
+// duplicate keys counts, and blanks and one pair of quotes around a value are not part of it.
+// A line longer than 4 KiB is never read, so a huge value reads as missing and costs no more
+// than reading past it.
+QStringList ReadProfileStrings(const QString &file, const QList<ProfileKey> &keys);
+
+// Writes several keys in one replace of the file: each changes only its own value, or is
+// added to its section, or its section is added at the end; every other byte stays as it
+// was. The file is created when missing and replaced atomically, so a failed or killed write
+// leaves the old file whole.
+void WriteProfileStrings(const QString &file, const QList<ProfileValue> &values);
 
 } // namespace platform

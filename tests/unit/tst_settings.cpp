@@ -4,11 +4,31 @@
 
 #include "tempexecutable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
+
+namespace {
+QString readOne(const QString &file, const char *section, const char *key)
+{
+    return platform::ReadProfileStrings(
+               file,
+               { { QString::fromUtf8(section), QString::fromUtf8(key), QStringLiteral("<none>") } })
+        .value(0);
+}
+
+// The values every write test saves, as OK of the port dialog would.
+void setNewParams()
+{
+    ModbusParams.PortName = QStringLiteral("COM3");
+    ModbusParams.Baud = 9600;
+    ModbusParams.Parity = 0;
+    ModbusParams.Station = 7;
+}
+} // namespace
 
 class TestSettings : public QObject
 {
@@ -22,6 +42,13 @@ private slots:
     void failedWriteLeavesOldFileWhole();
     void savesTheFourKeysInOrder();
     void cyrillicValuesTravelAsCodePage1251();
+    void saveChangesOnlyItsOwnBytes_data();
+    void saveChangesOnlyItsOwnBytes();
+    void hugeValueReadsAsMissingAndSurvivesSave();
+    void writtenValuesReadBack_data();
+    void writtenValuesReadBack();
+    void refusesEntriesThatWouldNotReadBack_data();
+    void refusesEntriesThatWouldNotReadBack();
 };
 
 void TestSettings::init()
@@ -72,6 +99,59 @@ void TestSettings::loadsKeys_data()
         << QByteArray("[Port]\nName=com1\n") << "com1" << 19200 << 2 << 1;
     QTest::newRow("empty port name")
         << QByteArray("[Port]\nName=\nParity=0\n") << "" << 19200 << 0 << 1;
+
+    QTest::newRow("first of duplicate keys")
+        << QByteArray("[Port]\nName=COM2\nName=COM5\nBaud=4800\nBaud=9600\n") << "COM2" << 4800 << 2
+        << 1;
+    QTest::newRow("first of duplicates in two sections of one name")
+        << QByteArray("[Port]\nBaud=9600\n[Station]\nAddress=3\n[port]\nBaud=4800\nName=COM4\n")
+        << "COM4" << 9600 << 2 << 3;
+    QTest::newRow("double quotes removed")
+        << QByteArray("[Port]\nName=\"COM3\"\nBaud=\"9600\"\n") << "COM3" << 9600 << 2 << 1;
+    QTest::newRow("single quotes removed")
+        << QByteArray("[Port]\nName='COM3'\n") << "COM3" << 19200 << 2 << 1;
+    QTest::newRow("one pair of quotes only")
+        << QByteArray("[Port]\nName=\"'COM3'\"\n") << "'COM3'" << 19200 << 2 << 1;
+    QTest::newRow("unmatched quote kept")
+        << QByteArray("[Port]\nName=\"COM3\n") << "\"COM3" << 19200 << 2 << 1;
+    QTest::newRow("blanks inside quotes kept")
+        << QByteArray("[Port]\nName=\" COM3 \"\n") << " COM3 " << 19200 << 2 << 1;
+    QTest::newRow("blanks around names, = and value")
+        << QByteArray("[ Port ]\n  Name\t=  COM6 \t\n Baud = 9600\n") << "COM6" << 9600 << 2 << 1;
+    QTest::newRow("CRLF line ends")
+        << QByteArray("[Port]\r\nName=COM2\r\nBaud=9600\r\n") << "COM2" << 9600 << 2 << 1;
+    QTest::newRow("key before any section")
+        << QByteArray("Name=COM2\n[Port]\nBaud=9600\n") << "COM1" << 9600 << 2 << 1;
+    QTest::newRow("comment line is no key")
+        << QByteArray("[Port]\n;Name=COM2\n") << "COM1" << 19200 << 2 << 1;
+    QTest::newRow("UTF-8 byte order mark")
+        << QByteArray("\xEF\xBB\xBF[Port]\nName=COM2\n") << "COM2" << 19200 << 2 << 1;
+    QTest::newRow("value over 4 KiB reads as missing")
+        << QByteArray("[Port]\nName=" + QByteArray(5000, 'X') + "\nBaud=9600\n") << "COM1" << 9600
+        << 2 << 1;
+    QTest::newRow("line of 4096 bytes is read")
+        << QByteArray("[Port]\r\nName=" + QByteArray(4091, 'X') + "\r\n") << QString(4091, u'X')
+        << 19200 << 2 << 1;
+    QTest::newRow("line of 4097 bytes is not")
+        << QByteArray("[Port]\nName=" + QByteArray(4092, 'X') + "\n") << "COM1" << 19200 << 2 << 1;
+    QTest::newRow("overlong line does not end a section")
+        << QByteArray("[Port]\n[" + QByteArray(5000, 'X') + "]\nBaud=9600\n") << "COM1" << 9600 << 2
+        << 1;
+
+    // A stored address whose low byte is no module's address loads as the default.
+    QTest::newRow("address 0") << QByteArray("[Station]\nAddress=0\n") << "COM1" << 19200 << 2 << 1;
+    QTest::newRow("address 256 (broadcast)")
+        << QByteArray("[Station]\nAddress=256\n") << "COM1" << 19200 << 2 << 1;
+    QTest::newRow("address 248") << QByteArray("[Station]\nAddress=248\n") << "COM1" << 19200 << 2
+                                 << 1;
+    QTest::newRow("address 255") << QByteArray("[Station]\nAddress=$FF\n") << "COM1" << 19200 << 2
+                                 << 1;
+    QTest::newRow("address 0x1F8")
+        << QByteArray("[Station]\nAddress=0x1F8\n") << "COM1" << 19200 << 2 << 1;
+    QTest::newRow("address 247") << QByteArray("[Station]\nAddress=247\n") << "COM1" << 19200 << 2
+                                 << 247;
+    QTest::newRow("address 0x1F7")
+        << QByteArray("[Station]\nAddress=0x1F7\n") << "COM1" << 19200 << 2 << 247;
 }
 
 void TestSettings::loadsKeys()
@@ -96,15 +176,14 @@ void TestSettings::writeKeepsForeignKeysAndComments()
                       "Extra=keep me\n"
                       "[Alpha]\n"
                       "Alpha=Б\n");
-    platform::WriteProfileString(exe.settingsFile(), QStringLiteral("PORT"), QStringLiteral("name"),
-                                 QStringLiteral("COM3"));
+    platform::WriteProfileStrings(
+        exe.settingsFile(),
+        { { QStringLiteral("PORT"), QStringLiteral("name"), QStringLiteral("COM3") } });
     const QByteArray after = exe.readSettings();
     QVERIFY2(after.contains("; settings of the service tool"), after.constData());
     QVERIFY2(after.contains("; the port in use"), after.constData());
     QVERIFY2(after.contains("Extra=keep me"), after.constData());
-    QCOMPARE(platform::ReadProfileString(exe.settingsFile(), QStringLiteral("Port"),
-                                         QStringLiteral("Name"), QString()),
-             QStringLiteral("COM3"));
+    QCOMPARE(readOne(exe.settingsFile(), "Port", "Name"), QStringLiteral("COM3"));
     QCOMPARE(after.count("COM"), 1);
     QVERIFY2(after.contains("Alpha=Б"), after.constData());
 }
@@ -124,8 +203,9 @@ void TestSettings::failedWriteLeavesOldFileWhole()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
     QString message;
     try {
-        platform::WriteProfileString(exe.settingsFile(), QStringLiteral("Port"),
-                                     QStringLiteral("Name"), QString(200, u'X'));
+        platform::WriteProfileStrings(
+            exe.settingsFile(),
+            { { QStringLiteral("Port"), QStringLiteral("Name"), QString(200, u'X') } });
     } catch (const platform::ProfileWriteError &error) {
         message = QString::fromUtf8(error.what());
     }
@@ -168,6 +248,185 @@ void TestSettings::cyrillicValuesTravelAsCodePage1251()
     exe.writeSettings("[Alpha]\nAlpha=\xC1\n"); // "Б" in code page 1251
     LoadModbusParams();
     QCOMPARE(ModbusParams.Alpha, QStringLiteral("Б"));
+}
+
+void TestSettings::saveChangesOnlyItsOwnBytes_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("comment at the end")
+        << true
+        << QByteArray("[Port]\nName=COM1\nBaud=19200\nParity=2\n[Station]\nAddress=1\n; end\n")
+        << QByteArray("[Port]\nName=COM3\nBaud=9600\nParity=0\n[Station]\nAddress=7\n; end\n");
+    QTest::newRow("line without =")
+        << true << QByteArray("[Port]\nName=COM1\nnot a key\n[Station]\nAddress=1\n")
+        << QByteArray("[Port]\nName=COM3\nnot a key\nBaud=9600\nParity=0\n[Station]\nAddress=7\n");
+    QTest::newRow("duplicate keys: the first changes")
+        << true << QByteArray("[Port]\nName=COM2\nName=COM5\nBaud=1\nParity=1\nBaud=2\n")
+        << QByteArray("[Port]\nName=COM3\nName=COM5\nBaud=9600\nParity=0\nBaud=2\n"
+                      "[Station]\nAddress=7\n");
+    QTest::newRow("spacing and case of the names")
+        << true
+        << QByteArray("[port]\nname = COM1\n  BAUD =\t19200  \nParity=\n[ Station ]\nAddress= 1\n")
+        << QByteArray("[port]\nname = COM3\n  BAUD =\t9600  \nParity=0\n[ Station ]\nAddress= 7\n");
+    QTest::newRow("quoted value")
+        << true
+        << QByteArray("[Port]\nName=\"COM1\"\nBaud='19200'\nParity=2\n[Station]\nAddress=1\n")
+        << QByteArray("[Port]\nName=COM3\nBaud=9600\nParity=0\n[Station]\nAddress=7\n");
+    QTest::newRow("CRLF")
+        << true << QByteArray("; tool\r\n[Port]\r\nName=COM1\r\n\r\n[Station]\r\nAddress=1\r\n")
+        << QByteArray("; tool\r\n[Port]\r\nName=COM3\r\nBaud=9600\r\nParity=0\r\n\r\n[Station]\r\n"
+                      "Address=7\r\n");
+    QTest::newRow("mixed line ends: new lines take the most used")
+        << true << QByteArray("[Port]\nName=COM1\r\nExtra=1\r\n[Station]\r\nAddress=1\n")
+        << QByteArray("[Port]\nName=COM3\r\nExtra=1\r\nBaud=9600\r\nParity=0\r\n[Station]\r\n"
+                      "Address=7\n");
+    QTest::newRow("no final newline, key added at the end")
+        << true << QByteArray("[Station]\r\nAddress=1\r\n[Port]\r\nName=COM1")
+        << QByteArray("[Station]\r\nAddress=7\r\n[Port]\r\nName=COM3\r\nBaud=9600\r\nParity=0");
+    QTest::newRow("no final newline, section added at the end")
+        << true << QByteArray("[Port]\nName=COM1\nBaud=1\nParity=1")
+        << QByteArray("[Port]\nName=COM3\nBaud=9600\nParity=0\n[Station]\nAddress=7");
+    QTest::newRow("new keys before the blank lines and comments of the next section")
+        << true
+        << QByteArray(
+               "[Port]\nName=COM1\n; after the name\n\n; the module\n[Station]\n; its address\n")
+        << QByteArray("[Port]\nName=COM3\nBaud=9600\nParity=0\n; after the name\n\n; the module\n"
+                      "[Station]\nAddress=7\n; its address\n");
+    QTest::newRow("second section of the same name")
+        << true
+        << QByteArray(
+               "[Port]\nName=COM1\n[Alpha]\nAlpha=B\n[PORT]\nBaud=19200\n[Station]\nAddress=1\n")
+        << QByteArray("[Port]\nName=COM3\nParity=0\n[Alpha]\nAlpha=B\n[PORT]\nBaud=9600\n"
+                      "[Station]\nAddress=7\n");
+    QTest::newRow("UTF-8 byte order mark")
+        << true
+        << QByteArray("\xEF\xBB\xBF[Port]\nName=COM1\nBaud=1\nParity=1\n[Station]\nAddress=1\n")
+        << QByteArray("\xEF\xBB\xBF[Port]\nName=COM3\nBaud=9600\nParity=0\n[Station]\nAddress=7\n");
+    QTest::newRow("key before any section stays")
+        << true << QByteArray("Name=COM9\n")
+        << QByteArray("Name=COM9\n[Port]\nName=COM3\nBaud=9600\nParity=0\n[Station]\nAddress=7\n");
+    QTest::newRow("missing section")
+        << true << QByteArray("[Alpha]\nAlpha=B\n[Port]\nName=COM1\nBaud=19200\nParity=2\n; last\n")
+        << QByteArray("[Alpha]\nAlpha=B\n[Port]\nName=COM3\nBaud=9600\nParity=0\n; last\n"
+                      "[Station]\nAddress=7\n");
+    QTest::newRow("empty file") << true << QByteArray()
+                                << QByteArray("[Port]\nName=COM3\nBaud=9600\nParity=0\n[Station]\n"
+                                              "Address=7\n");
+    QTest::newRow("missing file") << false << QByteArray()
+                                  << QByteArray(
+                                         "[Port]\nName=COM3\nBaud=9600\nParity=0\n[Station]\n"
+                                         "Address=7\n");
+}
+
+void TestSettings::saveChangesOnlyItsOwnBytes()
+{
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, before);
+    TempExecutable exe;
+    if (exists)
+        exe.writeSettings(before);
+    setNewParams();
+    SaveModbusParams();
+    QTEST(exe.readSettings(), "after");
+    QCOMPARE(QDir(exe.folder()).entryList(QDir::Files), QStringList { "VK280_View.ini" });
+
+    LoadModbusParams();
+    QCOMPARE(ModbusParams.PortName, QStringLiteral("COM3"));
+    QCOMPARE(ModbusParams.Baud, 9600);
+    QCOMPARE(ModbusParams.Parity, quint8(0));
+    QCOMPARE(ModbusParams.Station, quint8(7));
+}
+
+void TestSettings::hugeValueReadsAsMissingAndSurvivesSave()
+{
+    TempExecutable exe;
+    const QByteArray huge = "Name=" + QByteArray(10 * 1024 * 1024, 'V') + "\r\n";
+    exe.writeSettings("[Port]\r\n" + huge + "Baud=4800\r\n");
+    LoadModbusParams();
+    QCOMPARE(ModbusParams.PortName, QStringLiteral("COM1"));
+    QCOMPARE(ModbusParams.Baud, 4800);
+
+    setNewParams();
+    SaveModbusParams();
+    QCOMPARE(exe.readSettings(),
+             "[Port]\r\n" + huge
+                 + "Baud=9600\r\nName=COM3\r\nParity=0\r\n[Station]\r\nAddress=7\r\n");
+    ModbusParams = TModbusParams {};
+    LoadModbusParams();
+    QCOMPARE(ModbusParams.PortName, QStringLiteral("COM3"));
+}
+
+void TestSettings::writtenValuesReadBack_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks at the ends") << QStringLiteral("  COM1\t");
+    QTest::newRow("surrounding quotes") << QStringLiteral("\"COM1\"");
+    QTest::newRow("one quote") << QStringLiteral("'");
+    QTest::newRow("equals sign and semicolon") << QStringLiteral("a=b ;c");
+    QTest::newRow("cyrillic") << QStringLiteral("Б");
+}
+
+void TestSettings::writtenValuesReadBack()
+{
+    QFETCH(QString, value);
+    TempExecutable exe;
+    exe.writeSettings("[Port]\nName=COM1\n");
+    platform::WriteProfileStrings(exe.settingsFile(),
+                                  { { QStringLiteral("Port"), QStringLiteral("Name"), value },
+                                    { QStringLiteral("Alpha"), QStringLiteral("Alpha"), value } });
+    QCOMPARE(readOne(exe.settingsFile(), "Port", "Name"), value);
+    QCOMPARE(readOne(exe.settingsFile(), "Alpha", "Alpha"), value);
+}
+
+void TestSettings::refusesEntriesThatWouldNotReadBack_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("line feed in the value") << "Port"
+                                            << "Name"
+                                            << "COM1\n[Station]";
+    QTest::newRow("carriage return in the value") << "Port"
+                                                  << "Name"
+                                                  << "COM1\r";
+    QTest::newRow("value too long to be read") << "Port"
+                                               << "Name" << QString(4092, u'X');
+    QTest::newRow("= in the key") << "Port"
+                                  << "Na=me"
+                                  << "COM1";
+    QTest::newRow("empty key") << "Port"
+                               << ""
+                               << "COM1";
+    QTest::newRow("key starting a comment") << "Port"
+                                            << ";Name"
+                                            << "COM1";
+    QTest::newRow("] in the section") << "Po]rt"
+                                      << "Name"
+                                      << "COM1";
+    QTest::newRow("blank around the section") << " Port"
+                                              << "Name"
+                                              << "COM1";
+}
+
+void TestSettings::refusesEntriesThatWouldNotReadBack()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    TempExecutable exe;
+    const QByteArray before = "[Port]\nName=COM2\n";
+    exe.writeSettings(before);
+    QVERIFY_THROWS_EXCEPTION(
+        platform::ProfileWriteError,
+        platform::WriteProfileStrings(
+            exe.settingsFile(),
+            { { QStringLiteral("Port"), QStringLiteral("Baud"), QStringLiteral("9600") },
+              { section, key, value } }));
+    QCOMPARE(exe.readSettings(), before);
 }
 
 QTEST_APPLESS_MAIN(TestSettings)
