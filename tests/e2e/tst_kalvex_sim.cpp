@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -45,9 +46,13 @@ private slots:
     void garbageFailsAndTheLinkRecovers_data();
     void garbageFailsAndTheLinkRecovers();
     void lateReplyIsNotTakenForTheNext();
+    void lateRepliesAreNeverTakenForALaterOne_data();
+    void lateRepliesAreNeverTakenForALaterOne();
     void refusedRequestsSendNothing_data();
     void refusedRequestsSendNothing();
     void vanishedModuleGivesUnknownCodeThenReopens();
+    void reopensTheDeviceWhenTheModuleComesBack_data();
+    void reopensTheDeviceWhenTheModuleComesBack();
     void opensThePtyWithEveryParity_data();
     void opensThePtyWithEveryParity();
     void setsRatesWithoutTermiosCode();
@@ -272,6 +277,51 @@ void TestKalvexSim::lateReplyIsNotTakenForTheNext()
     QCOMPARE(value, 1);
 }
 
+void TestKalvexSim::lateRepliesAreNeverTakenForALaterOne_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QList<int>>("registers"); // read one after the other
+    QTest::addColumn<QList<int>>("codes");
+
+    // The next reply, held 150 ms, would come after the late one.
+    QTest::newRow("one reply 600 ms late, then the next register")
+        << QStringList { "delay 150", "late 600 1" } << QList<int> { 768, 769 }
+        << QList<int> { 14, 0 };
+    QTest::newRow("every reply 600 ms late")
+        << QStringList { "late 600 100" } << QList<int> { 768, 769, 768, 769 }
+        << QList<int> { 14, 14, 14, 14 };
+    QTest::newRow("every reply held 600 ms, requests waiting their turn")
+        << QStringList { "delay 600" } << QList<int> { 768, 769, 768 } << QList<int> { 14, 14, 14 };
+    QTest::newRow("late within the time-out is only slow")
+        << QStringList { "late 300 2" } << QList<int> { 768, 769 } << QList<int> { 0, 0 };
+}
+
+void TestKalvexSim::lateRepliesAreNeverTakenForALaterOne()
+{
+    // The two registers hold values that tell them apart; a reply taken for a later request
+    // would show the other register's value, or pass a failed try off as a success.
+    QFETCH(QStringList, faults);
+    QFETCH(QList<int>, registers);
+    QFETCH(QList<int>, codes);
+    const QMap<int, uint16_t> values { { 768, 0x1111 }, { 769, 0x0005 } };
+    for (auto it = values.begin(); it != values.end(); ++it)
+        QCOMPARE(sim->control(QStringLiteral("set %1 %2").arg(it.key()).arg(it.value())),
+                 QStringLiteral("ok"));
+    for (const QString &fault : faults)
+        QCOMPARE(sim->control(fault), QStringLiteral("ok"));
+    for (qsizetype i = 0; i < registers.size(); ++i) {
+        uint16_t value = sentinel;
+        const int32_t code = read(uint16_t(registers[i]), 1, &value);
+        QCOMPARE(code, codes[i]);
+        QCOMPARE(value, code == 0 ? values[registers[i]] : sentinel);
+    }
+    QCOMPARE(sim->control("clear"), QStringLiteral("ok"));
+    uint16_t value = sentinel;
+    QCOMPARE(read(769, 1, &value), 0);
+    QCOMPARE(value, values[769]);
+    QCOMPARE(sim->control("unset 768"), QStringLiteral("ok"));
+}
+
 void TestKalvexSim::refusedRequestsSendNothing_data()
 {
     QTest::addColumn<int>("stationAddress");
@@ -323,6 +373,44 @@ void TestKalvexSim::vanishedModuleGivesUnknownCodeThenReopens()
     QVERIFY2(sim->start(), qPrintable(sim->errorString()));
     QVERIFY(openSim());
     QCOMPARE(read(statusBlock, 1, &value), 0);
+}
+
+void TestKalvexSim::reopensTheDeviceWhenTheModuleComesBack_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("callsWhileAway"); // a read and a write in turn
+    QTest::newRow("back before the next call") << 19200 << 0;
+    QTest::newRow("away for a read") << 19200 << 1;
+    QTest::newRow("away for a read and a write, at 28800 baud") << 28800 << 2;
+}
+
+void TestKalvexSim::reopensTheDeviceWhenTheModuleComesBack()
+{
+    // The module's port goes away (adapter pulled) and comes back under the same name; the
+    // calls after it reach the module without another init_comm, with the same settings.
+    QFETCH(int, baud);
+    QFETCH(int, callsWhileAway);
+    const QByteArray link = sim->linkPath().toLocal8Bit();
+    QCOMPARE(kalvex->init_comm(link.constData(), baud, 2), 0);
+    uint16_t value = sentinel;
+    QCOMPARE(read(statusBlock, 1, &value), 0);
+
+    sim->stop();
+    std::array<uint16_t, 3> written { 1200, 0, 0 };
+    for (int call = 0; call < callsWhileAway; ++call) {
+        QElapsedTimer clock;
+        clock.start();
+        const int32_t code = call % 2 == 0
+            ? read(statusBlock, 1, &value)
+            : kalvex->invoke_modb(station, writeFunction, operatingBlock, 3, written.data());
+        QCOMPARE(code, KALVEX_LINK_FAILURE);
+        QVERIFY2(clock.elapsed() < normalTimeoutMs, "a missing device must fail, not wait");
+    }
+
+    QVERIFY2(sim->restart(), qPrintable(sim->errorString()));
+    QCOMPARE(kalvex->invoke_modb(station, writeFunction, operatingBlock, 3, written.data()), 0);
+    QCOMPARE(simValue(272), QStringLiteral("1200"));
+    QCOMPARE(lineSpeedOf(link.constData()), baud);
 }
 
 void TestKalvexSim::opensThePtyWithEveryParity_data()
