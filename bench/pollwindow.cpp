@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QWindow>
 
 namespace {
@@ -41,4 +42,9 @@ bool PollWindow::cycle()
 QString PollWindow::shownCurrent() const
 {
     return window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text();
+}
+
+bool PollWindow::grab(const QString &path) const
+{
+    return window->grab().save(path);
 }

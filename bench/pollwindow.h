@@ -27,6 +27,8 @@ public:
     bool cycle();
     // The current value the window shows.
     QString shownCurrent() const;
+    // Saves a picture of the window as it is drawn now, e.g. to PNG.
+    bool grab(const QString &path) const;
 
 private:
     std::unique_ptr<TfrmMain> window;

@@ -14,6 +14,21 @@ bool timeBatch(const Cycle &cycle, int cycles, Tally &tally)
     return true;
 }
 
+// Cycle by cycle, so that the untimed step before each one stays out of the tally.
+bool timeBatchBetween(const Cycle &cycle, const Cycle &between, int cycles, Tally &tally)
+{
+    for (int i = 0; i < cycles; ++i) {
+        if (!between())
+            return false;
+        const auto start = BenchClock::now();
+        if (!cycle())
+            return false;
+        tally.time += BenchClock::now() - start;
+        ++tally.cycles;
+    }
+    return true;
+}
+
 } // namespace
 
 double Tally::perSecond() const
@@ -33,13 +48,16 @@ Tally &Tally::operator+=(const Tally &other)
     return *this;
 }
 
-bool takeTurns(std::span<Contender> contenders, int batch, BenchClock::duration length)
+bool takeTurns(std::span<Contender> contenders, int batch, BenchClock::duration length,
+               const Cycle &between)
 {
     const auto end = BenchClock::now() + length;
     for (size_t leader = 0; BenchClock::now() < end; leader = (leader + 1) % contenders.size()) {
         for (size_t i = 0; i < contenders.size(); ++i) {
             Contender &next = contenders[(leader + i) % contenders.size()];
-            if (!timeBatch(next.cycle, batch, next.tally))
+            const bool done = between ? timeBatchBetween(next.cycle, between, batch, next.tally)
+                                      : timeBatch(next.cycle, batch, next.tally);
+            if (!done)
                 return false;
         }
     }

@@ -30,6 +30,8 @@ struct Contender
 };
 
 // Each contender runs `batch` cycles in turn until `length` has passed; the one that leads
-// moves on by one every lap. Each tally gains its own loop's cycles and time. False as soon as
-// a cycle fails.
-bool takeTurns(std::span<Contender> contenders, int batch, BenchClock::duration length);
+// moves on by one every lap. Each tally gains its own loop's cycles and time. `between`, when
+// given, runs before every cycle of every contender and is not timed: a change of the module's
+// state that each cycle must meet anew. False as soon as a cycle or `between` fails.
+bool takeTurns(std::span<Contender> contenders, int batch, BenchClock::duration length,
+               const Cycle &between = {});
