@@ -1,5 +1,6 @@
 #include "monitor/modulestatus.h"
 
+#include "common/fixedfont.h"
 #include "common/palettecolour.h"
 
 #include "link/moduleimage.h"
@@ -7,7 +8,6 @@
 
 #include "ui_modulestatus.h"
 
-#include <QFontDatabase>
 #include <QPalette>
 
 namespace {
@@ -47,7 +47,7 @@ TModuleStatusPanel::TModuleStatusPanel(QWidget *parent)
 {
     ui->setupUi(this);
 
-    QFont valueFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont valueFont = FixedPitchFont();
     valueFont.setBold(true);
     ui->edInputCurrent->setFont(valueFont);
     QPalette valuePalette = ui->edInputCurrent->palette();
