@@ -3,8 +3,11 @@
 #include "app/frmmain.h"
 #include "common/errordisplay.h"
 #include "link/linklibrary.h"
+#include "monitor/pollpanel.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCommandLineParser>
 
 int RunVK280View(int &argc, char **argv)
 {
@@ -12,8 +15,18 @@ int RunVK280View(int &argc, char **argv)
         return -1;
 
     QApplication application(argc, argv);
+    QCommandLineParser options;
+    options.addHelpOption();
+    // For a bench or a demo that should show live values without a click.
+    const QCommandLineOption poll(QStringLiteral("poll"),
+                                  QStringLiteral("Start with polling on (\"Опрашивать через\")."));
+    options.addOption(poll);
+    options.process(application);
+
     TfrmMain window;
     window.show();
+    if (options.isSet(poll))
+        window.pollPanel()->chbPoll()->click();
     try {
         application.exec();
     } catch (const std::exception &error) {
