@@ -27,6 +27,7 @@ private slots:
     void init();
     void cleanup();
     void pollSilenceAndRecovery();
+    void moduleComesBackOnANewPort();
     void writeParametersThenRestart();
 
 private:
@@ -123,6 +124,34 @@ void TestWindowSim::pollSilenceAndRecovery()
     QVERIFY(poll->chbPoll()->isChecked());
     QVERIFY(!poll->tmLink.enabled());
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+    QVERIFY(boxes->shown.isEmpty());
+}
+
+void TestWindowSim::moduleComesBackOnANewPort()
+{
+    TPollPanel *poll = window->pollPanel();
+    poll->chbPoll()->click();
+    poll->tmPollTimer();
+    QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+
+    // The adapter pulled: the device is gone, every access fails at once.
+    sim->stop();
+    poll->tmPollTimer();
+    QVERIFY(!poll->chbPoll()->isChecked());
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+    poll->tmLinkTimer();
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+
+    // Plugged back: the same device name, a new port behind it. The supervision alone brings the
+    // link back, with no visit to the port dialog.
+    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
+    QCOMPARE(sim->control(QStringLiteral("set 272 600")), QStringLiteral("ok"));
+    poll->tmLinkTimer();
+    QCOMPARE(transactions(0), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
+             QStringLiteral("600"));
+    QVERIFY(poll->chbPoll()->isChecked());
     QVERIFY(boxes->shown.isEmpty());
 }
 
