@@ -4,11 +4,12 @@
 //
 // Requests are framed by the silent interval of 3.5 character times (11 bits each) at the
 // --baud-timing speed, or at 19200 baud without it; above 19200 baud it is 1.75 ms.
-// A reply held back (delay, --baud-timing) keeps the module busy: a pty hears while the module
-// talks, so requests that come meanwhile are framed as they come and served in turn once the
-// held reply has left (up to MaxQueued of them; more are thrown away as overrun). A late reply
-// (the `late` fault) holds nothing back: the module goes on serving, and the late reply leaves
-// at its time, between the others.
+// A reply held back (delay, --baud-timing) keeps the module busy. A real half-duplex module
+// would hear nothing while it talks; the pty is full duplex and the sim hears every byte, so
+// requests that come meanwhile are framed as they come and served in turn once the held reply
+// has left (up to MaxQueued of them; more are thrown away as overrun). A late reply (the `late`
+// fault) holds nothing back: the module goes on serving, and the late reply leaves at its time,
+// between the others.
 #pragma once
 
 #include "sim/faults.h"
