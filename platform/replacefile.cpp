@@ -115,13 +115,17 @@ private:
 
 QString ReplaceFile(const QString &file, const std::function<bool(QIODevice &)> &write)
 {
-    const QByteArray target = QFile::encodeName(file);
-    Temporary temporary(file);
+    // A settings file that links to another one stays a link: the file it links to is replaced.
+    const QFileInfo info(file);
+    const QString path = info.isSymLink() && info.exists() ? info.canonicalFilePath() : file;
+    const QByteArray target = QFile::encodeName(path);
+    // A file the user made read-only stays as it is, as it would under a write in place.
+    if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0)
+        return lastError();
+    Temporary temporary(path);
     if (temporary.handle() < 0)
         return lastError();
-    struct stat old
-    {
-    };
+    struct stat old = {};
     if (::stat(target.constData(), &old) == 0
         && ::fchmod(temporary.handle(), old.st_mode & 07777) != 0)
         return lastError();

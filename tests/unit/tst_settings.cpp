@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <csignal>
@@ -45,6 +46,7 @@ private slots:
     void saveChangesOnlyItsOwnBytes_data();
     void saveChangesOnlyItsOwnBytes();
     void hugeValueReadsAsMissingAndSurvivesSave();
+    void saveKeepsLinkAndPermissions();
     void writtenValuesReadBack_data();
     void writtenValuesReadBack();
     void refusesEntriesThatWouldNotReadBack_data();
@@ -357,6 +359,30 @@ void TestSettings::hugeValueReadsAsMissingAndSurvivesSave()
     ModbusParams = TModbusParams {};
     LoadModbusParams();
     QCOMPARE(ModbusParams.PortName, QStringLiteral("COM3"));
+}
+
+void TestSettings::saveKeepsLinkAndPermissions()
+{
+    TempExecutable exe;
+    const QString real = QDir(exe.folder()).filePath(QStringLiteral("real.ini"));
+    QFile target(real);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("[Port]\nName=COM1\n");
+    target.close();
+    const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(target.setPermissions(permissions));
+    QVERIFY(QFile::link(real, exe.settingsFile()));
+
+    setNewParams();
+    SaveModbusParams();
+    QVERIFY(QFileInfo(exe.settingsFile()).isSymLink());
+    QCOMPARE(exe.readSettings(),
+             QByteArray("[Port]\nName=COM3\nBaud=9600\nParity=0\n[Station]\nAddress=7\n"));
+    // Owner, group and others; the "user" flags depend on who runs the test.
+    QCOMPARE(QFile::permissions(real) & 0x7077, permissions);
+    QStringList entries = QDir(exe.folder()).entryList(QDir::Files | QDir::System);
+    entries.sort();
+    QCOMPARE(entries, QStringList({ "VK280_View.ini", "real.ini" }));
 }
 
 void TestSettings::writtenValuesReadBack_data()
