@@ -1,7 +1,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all bootstrap configure build test demo bench clean
+.PHONY: all bootstrap configure build test test-asan fuzz demo bench clean
 
 all: build
 
@@ -17,11 +20,29 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: bootstrap
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@bash tests/sanitizers/run $(ASAN_BUILD) -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS; what they find is merged into fuzz/corpus/.
+fuzz:
+	@bash scripts/bootstrap fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Debug -DVK_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
+	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 demo: build
 	@bash scripts/demo $(BUILD)
 
 bench: build
 	@bash scripts/bench $(BUILD)
+
+# The main window polling vk280-sim under random faults, SOAK_SECONDS long (600 by default).
+.PHONY: soak
+soak: build
+	@bash scripts/soak $(BUILD) $(SOAK_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -15,11 +15,14 @@ double decodeFixed(FixedWords words)
 
 FixedWords encodeFixed(double value)
 {
+    // Beyond the 16 integer bits only the low ones are kept; NaN and the infinities have no
+    // integer part to keep and encode as zero.
+    if (!std::isfinite(value))
+        return { 0, 0 };
     const long double magnitude = std::fabs(static_cast<long double>(value));
-    const auto integral = static_cast<uint64_t>(magnitude);
-    const auto high = static_cast<uint16_t>(integral);
-    const auto fraction = static_cast<uint16_t>(
-        static_cast<uint64_t>((magnitude - static_cast<long double>(integral)) * 65535.0L));
+    const long double integral = std::trunc(magnitude);
+    const auto high = static_cast<uint16_t>(std::fmod(integral, 65536.0L));
+    const auto fraction = static_cast<uint16_t>((magnitude - integral) * 65535.0L);
     uint32_t pattern = (uint32_t(high) << 16) | fraction;
     if (value < 0)
         pattern = 0u - pattern;

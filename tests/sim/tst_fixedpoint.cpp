@@ -12,6 +12,8 @@ class TestFixedPoint : public QObject
 private slots:
     void words_data();
     void words();
+    void outsideRange_data();
+    void outsideRange();
 };
 
 void TestFixedPoint::words_data()
@@ -42,6 +44,30 @@ void TestFixedPoint::words()
     const double decoded = sim::decodeFixed({ uint16_t(high), uint16_t(low) });
     QVERIFY2(std::abs(decoded - value) < 1.0 / 65535,
              qPrintable(QStringLiteral("decoded %1").arg(decoded, 0, 'g', 10)));
+}
+
+void TestFixedPoint::outsideRange_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("low");
+
+    QTest::newRow("65537.5 keeps the low integer bits") << 65537.5 << 0x0001 << 0x7FFF;
+    QTest::newRow("-65537.5") << -65537.5 << 0xFFFE << 0x8001;
+    QTest::newRow("1e30") << 1e30 << 0x0000 << 0x0000;
+    QTest::newRow("NaN") << std::nan("") << 0x0000 << 0x0000;
+    QTest::newRow("infinity") << HUGE_VAL << 0x0000 << 0x0000;
+    QTest::newRow("-infinity") << -HUGE_VAL << 0x0000 << 0x0000;
+}
+
+void TestFixedPoint::outsideRange()
+{
+    QFETCH(double, value);
+    QFETCH(int, high);
+    QFETCH(int, low);
+    const sim::FixedWords encoded = sim::encodeFixed(value);
+    QCOMPARE(encoded.high, uint16_t(high));
+    QCOMPARE(encoded.low, uint16_t(low));
 }
 
 QTEST_GUILESS_MAIN(TestFixedPoint)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSet>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+
+namespace Ui {
+class THartCommand;
+}
+
+// The command half of the main window's HART group: the engineer composes one request (slave
+// address, command number, up to 25 data bytes), has the module send it, and reads the reply's
+// bytes and status word back by hand. Under the reply, a line says what the bytes mean for the
+// command last sent.
+class THartCommand : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit THartCommand(QWidget *parent = nullptr);
+    ~THartCommand() override;
+
+    // Both grids to hexadecimal with all 25 data columns and their captions; the request grid
+    // stays disabled until a byte count is typed.
+    void InitHartGrids();
+
+    void btWriteTxBufferClick();
+    void btReadRxBufferClick();
+    void edHART_TxBufferSizeKeyUp();
+    void pmClearTxBufferClick();
+    void pmNumberModeTxClick(const QAction *sender);
+    void pmNumberModeRxClick(const QAction *sender);
+
+    // Whether the reply grid shows, and the request grid reads, hexadecimal values.
+    bool RxHexMode = true;
+    bool TxHexMode = true;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Ui::THartCommand *ui;
+    // The command of the last request the module was told to send in this run.
+    std::optional<quint8> lastSentCommand;
+    // A key release counts only when its press reached the count field: the release of the key
+    // that closed an error box must not raise the same error again.
+    QSet<int> countKeysDown;
+};
