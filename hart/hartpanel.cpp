@@ -1,5 +1,6 @@
 #include "hart/hartpanel.h"
 
+#include "common/chromecache.h"
 #include "common/palettecolour.h"
 
 #include "link/moduleimage.h"
@@ -53,6 +54,7 @@ THartPanel::THartPanel(QWidget *parent)
     , ui(new Ui::THartPanel)
 {
     ui->setupUi(this);
+    CacheStaticChrome(this);
     SetPaletteColour(ui->lbStatusHART_Modem, QPalette::WindowText, ModemStateColour);
 
     slaveBoxes

@@ -1,5 +1,6 @@
 #include "monitor/modulestatus.h"
 
+#include "common/chromecache.h"
 #include "common/fixedfont.h"
 #include "common/palettecolour.h"
 
@@ -57,6 +58,7 @@ TModuleStatusPanel::TModuleStatusPanel(QWidget *parent)
     for (QLabel *flag :
          { ui->lbInputError, ui->lbDataIsNotValid, ui->lbBadChecksum, ui->lbADC_ReadError })
         ShowFlag(flag, false);
+    CacheStaticChrome(this);
 }
 
 TModuleStatusPanel::~TModuleStatusPanel()

@@ -5,7 +5,10 @@
 #include "link/registers.h"
 #include "modulefixture.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -55,6 +58,7 @@ private slots:
     void slaveBoxesArePaintedAtOnce();
     void paintsOnlyWhatChanged_data();
     void paintsOnlyWhatChanged();
+    void looksAsTheStyleDrawsIt();
     void failedReadLeavesTheDisplay_data();
     void failedReadLeavesTheDisplay();
 
@@ -325,6 +329,45 @@ void TestHartStatus::paintsOnlyWhatChanged()
     // Nor the group beneath: an unchanged panel is not drawn at all.
     if (painted.isEmpty())
         QCOMPARE(counter.paints.size(), std::size_t(0));
+}
+
+// The group and the slave boxes are drawn from pictures; side by side with a panel drawn by
+// the style itself, in one window, both must look the same after every poll, to the rounding
+// of a blended edge. A box left in its old colour by a stale picture would differ.
+void TestHartStatus::looksAsTheStyleDrawsIt()
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *pictured = new THartPanel;
+    auto *drawn = new THartPanel;
+    layout->addWidget(pictured);
+    layout->addWidget(drawn);
+    drawn->setStyle(QApplication::style());
+    for (QWidget *child : drawn->findChildren<QWidget *>())
+        child->setStyle(QApplication::style());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    for (quint16 slaves : { 0x8001, 0x7FFE, 0x0000, 0xFFFF }) {
+        setHartStatus(slaves & 3, slaves);
+        pictured->RefreshHartModemStatus();
+        drawn->RefreshHartModemStatus();
+        const QImage seen = pictured->grab().toImage();
+        const QImage expected = drawn->grab().toImage();
+        QCOMPARE(seen.size(), expected.size());
+        int largest = 0;
+        for (int y = 0; y < seen.height(); ++y) {
+            for (int x = 0; x < seen.width(); ++x) {
+                const QRgb a = seen.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                largest
+                    = std::max({ largest, std::abs(qRed(a) - qRed(b)),
+                                 std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
+            }
+        }
+        QVERIFY2(largest <= 2,
+                 qPrintable(QStringLiteral("%1 at mask %2").arg(largest).arg(slaves)));
+    }
 }
 
 QTEST_MAIN(TestHartStatus)

@@ -4,9 +4,12 @@
 #include "modulefixture.h"
 #include "monitor/modulestatus.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -65,6 +68,7 @@ private slots:
     void failedReadKeepsTheLastDisplay();
     void paintsWhatChangedAtOnce_data();
     void paintsWhatChangedAtOnce();
+    void looksAsTheStyleDrawsIt();
 
 private:
     QLabel *flag(std::size_t index) const
@@ -266,6 +270,59 @@ void TestModuleStatus::paintsWhatChangedAtOnce()
     if (painted.isEmpty())
         QCOMPARE(WidgetNames(recorder.painted.begin(), recorder.painted.end()), WidgetNames {});
     QCOMPARE(value()->text(), QString::number(after[2]));
+}
+
+// The panel draws its frames from pictures; side by side with a panel drawn by the style
+// itself, in one window, both must look the same after every read, with the value field
+// focused or not, to the rounding of a blended edge. A stale picture, or one drawn in other
+// colours, state, size or font, would differ.
+void TestModuleStatus::looksAsTheStyleDrawsIt()
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *pictured = new TModuleStatusPanel;
+    auto *drawn = new TModuleStatusPanel;
+    layout->addWidget(pictured);
+    layout->addWidget(drawn);
+    drawn->setStyle(QApplication::style());
+    for (QWidget *child : drawn->findChildren<QWidget *>())
+        child->setStyle(QApplication::style());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    auto look = [](TModuleStatusPanel *panel, bool focused) {
+        auto *field = panel->findChild<QLineEdit *>("edInputCurrent");
+        if (focused)
+            field->setFocus();
+        else
+            field->clearFocus();
+        return panel->grab().toImage();
+    };
+    for (const Status &status : { Status { 0x0018, 0x0003, 20000 }, Status { 0, 0, 65535 },
+                                  Status { 0x0008, 0x0001, 7 } }) {
+        setStatus(status[0], status[1], status[2]);
+        pictured->RefreshModuleStatus();
+        drawn->RefreshModuleStatus();
+        for (bool focused : { false, true }) {
+            const QImage seen = look(pictured, focused);
+            const QImage expected = look(drawn, focused);
+            QCOMPARE(seen.size(), expected.size());
+            int largest = 0;
+            for (int y = 0; y < seen.height(); ++y) {
+                for (int x = 0; x < seen.width(); ++x) {
+                    const QRgb a = seen.pixel(x, y);
+                    const QRgb b = expected.pixel(x, y);
+                    largest = std::max({ largest, std::abs(qRed(a) - qRed(b)),
+                                         std::abs(qGreen(a) - qGreen(b)),
+                                         std::abs(qBlue(a) - qBlue(b)) });
+                }
+            }
+            QVERIFY2(largest <= 2,
+                     qPrintable(QStringLiteral("%1, focused %2").arg(largest).arg(focused)));
+        }
+    }
 }
 
 QTEST_MAIN(TestModuleStatus)

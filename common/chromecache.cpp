@@ -1,0 +1,157 @@
+#include "common/chromecache.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <array>
+#include <functional>
+
+namespace {
+
+// Enough for every frame look of a panel; past it the pictures are drawn anew.
+constexpr qsizetype MaxPictures = 128;
+
+// Everything a frame's picture is drawn from; equal keys give equal pictures.
+struct PictureKey
+{
+    int element = 0;
+    QSize size;
+    int state = 0;
+    int direction = 0;
+    qint64 palette = 0;
+    qreal ratio = 1;
+    QFont font;
+    std::array<int, 7> details {};
+    QString text;
+
+    bool operator==(const PictureKey &) const = default;
+};
+
+size_t qHash(const PictureKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.element, key.size.width(), key.size.height(), key.state,
+                      key.palette, key.text);
+}
+
+class ChromeCacheStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_PanelLineEdit) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        PictureKey key = keyOf(int(element), option, painter);
+        const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        if (frame)
+            key.details = { frame->lineWidth, frame->midLineWidth, int(frame->features),
+                            int(frame->frameShape) };
+        drawCached(key, option, painter, [&](const QRect &rect, QPainter *into) {
+            if (frame) {
+                QStyleOptionFrame local(*frame);
+                local.rect = rect;
+                baseStyle()->drawPrimitive(element, &local, into, widget);
+            } else {
+                QStyleOption local(*option);
+                local.rect = rect;
+                baseStyle()->drawPrimitive(element, &local, into, widget);
+            }
+        });
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                            QPainter *painter, const QWidget *widget) const override
+    {
+        const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+        if (control != CC_GroupBox || !box) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        // Complex controls numbered apart from the primitive elements.
+        PictureKey key = keyOf(-1 - int(control), option, painter);
+        key.details
+            = { int(box->textAlignment),    int(box->textColor.rgba()), box->lineWidth,
+                box->midLineWidth,          int(box->features),         int(box->subControls),
+                int(box->activeSubControls) };
+        key.text = box->text;
+        drawCached(key, option, painter, [&](const QRect &rect, QPainter *into) {
+            QStyleOptionGroupBox local(*box);
+            local.rect = rect;
+            baseStyle()->drawComplexControl(control, &local, into, widget);
+        });
+    }
+
+private:
+    // What every look depends on: its size and state, its colours and the font it is drawn in.
+    static PictureKey keyOf(int element, const QStyleOption *option, const QPainter *painter)
+    {
+        PictureKey key;
+        key.element = element;
+        key.size = option->rect.size();
+        key.state = int(option->state);
+        key.direction = int(option->direction);
+        key.palette = option->palette.cacheKey();
+        key.ratio = painter->device()->devicePixelRatio();
+        key.font = painter->font();
+        return key;
+    }
+
+    void drawCached(const PictureKey &key, const QStyleOption *option, QPainter *painter,
+                    const std::function<void(const QRect &, QPainter *)> &draw) const
+    {
+        // Under a scaling or rotating painter a picture would blur: draw as the style does.
+        if (painter->transform().type() > QTransform::TxTranslate || option->rect.isEmpty()) {
+            draw(option->rect, painter);
+            return;
+        }
+        auto found = pictures.constFind(key);
+        if (found == pictures.constEnd()) {
+            if (pictures.size() >= MaxPictures)
+                pictures.clear();
+            QPixmap picture(option->rect.size() * key.ratio);
+            picture.setDevicePixelRatio(key.ratio);
+            picture.fill(Qt::transparent);
+            QPainter into(&picture);
+            into.setFont(painter->font());
+            into.setPen(painter->pen());
+            into.setBrush(painter->brush());
+            into.setRenderHints(painter->renderHints());
+            draw(QRect(QPoint(), option->rect.size()), &into);
+            into.end();
+            found = pictures.insert(key, picture);
+        }
+        painter->drawPixmap(option->rect.topLeft(), *found);
+    }
+
+    mutable QHash<PictureKey, QPixmap> pictures;
+};
+
+} // namespace
+
+void CacheStaticChrome(QWidget *panel)
+{
+    // A fresh instance of the application's own style, so that everything else looks the same.
+    QStyle *base = QStyleFactory::create(QApplication::style()->name());
+    if (!base)
+        return;
+    auto *style = new ChromeCacheStyle(base);
+    // Owned by the panel; a widget whose style is gone falls back to the application's.
+    style->setParent(panel);
+    QList<QWidget *> widgets { panel };
+    widgets += panel->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (qobject_cast<QGroupBox *>(widget) || qobject_cast<QLineEdit *>(widget))
+            widget->setStyle(style);
+    }
+}
