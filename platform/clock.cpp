@@ -9,6 +9,12 @@ SleepHook &sleepHook()
     static SleepHook hook;
     return hook;
 }
+
+TodayHook &todayHook()
+{
+    static TodayHook hook;
+    return hook;
+}
 } // namespace
 
 void Sleep(unsigned milliseconds)
@@ -22,6 +28,16 @@ void Sleep(unsigned milliseconds)
 void SetSleepHook(SleepHook hook)
 {
     sleepHook() = std::move(hook);
+}
+
+QDate Today()
+{
+    return todayHook() ? todayHook()() : QDate::currentDate();
+}
+
+void SetTodayHook(TodayHook hook)
+{
+    todayHook() = std::move(hook);
 }
 
 } // namespace platform

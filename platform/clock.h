@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+
 #include <functional>
 
 namespace platform {
@@ -8,5 +10,10 @@ namespace platform {
 void Sleep(unsigned milliseconds);
 using SleepHook = std::function<void(unsigned milliseconds)>;
 void SetSleepHook(SleepHook hook);
+
+// The current local date. Tests stand in a fixed date.
+QDate Today();
+using TodayHook = std::function<QDate()>;
+void SetTodayHook(TodayHook hook);
 
 } // namespace platform
