@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -46,5 +47,7 @@ QString PollWindow::shownCurrent() const
 
 bool PollWindow::grab(const QString &path) const
 {
-    return window->grab().save(path);
+    // What the screen holds, painted cycle by cycle, not a fresh rendering of the window.
+    const QPixmap shown = window->screen()->grabWindow(window->winId());
+    return !shown.isNull() && shown.save(path);
 }

@@ -27,7 +27,7 @@ public:
     bool cycle();
     // The current value the window shows.
     QString shownCurrent() const;
-    // Saves a picture of the window as it is drawn now, e.g. to PNG.
+    // Saves a picture of the window as the screen shows it now, e.g. to PNG.
     bool grab(const QString &path) const;
 
 private:
