@@ -1,0 +1,13 @@
+#pragma once
+
+// The module's service data between its registers and ModuleImage. Each register is its own
+// transaction; the first failure raises ECommError, and what was read or written before it
+// stays so.
+
+// Reads 257, 258, 259, 0, 3, 1, 2 and 256 in this order, then sets the type text.
+void ReadServiceParams();
+
+// Writes the module's station address, speed and parity (257, 258, 259); the passport (1 and 2,
+// each after its own unlock) only when the passport is unlocked in this run. The module takes
+// the new link settings at its next restart.
+void WriteServiceParams();
