@@ -1,0 +1,58 @@
+// What the window's thread, the fault driver and the watchdog share while the soak runs.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace soak {
+
+// Milliseconds on the steady clock, comparable between threads.
+inline std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+enum class FaultKind { None, Silence, Crc, Exception, Garbage, Delay, Late, Restart, Input };
+constexpr int FaultKindCount = 9;
+inline const char *FaultName(FaultKind kind)
+{
+    constexpr std::array<const char *, FaultKindCount> names { "none",      "silence", "crc",
+                                                               "exception", "garbage", "delay",
+                                                               "late",      "restart", "input" };
+    return names[std::size_t(kind)];
+}
+
+enum class Handler { Poll, Supervision, Other };
+constexpr int HandlerCount = 3;
+inline const char *HandlerName(Handler handler)
+{
+    constexpr std::array<const char *, HandlerCount> names { "poll tick", "supervision step",
+                                                             "other event" };
+    return names[std::size_t(handler)];
+}
+
+struct SoakShared
+{
+    // Published by the window's thread after every event it has handled.
+    std::atomic<std::uint64_t> cycles { 0 };
+    std::atomic<std::uint64_t> failedCycles { 0 };
+    std::atomic<std::uint64_t> supervisionSteps { 0 };
+    std::atomic<std::uint64_t> recoveries { 0 };
+    std::atomic<bool> polling { false };
+    std::atomic<bool> green { false };
+    std::atomic<int> shownCurrent { -1 };
+    // The end of the last poll cycle or supervision step, failed or not; 0 until polling starts.
+    std::atomic<std::int64_t> lastProgressMs { 0 };
+    // The handler the window's thread is in, and since when; for telling where a hang sits.
+    std::atomic<int> busyHandler { -1 };
+    std::atomic<std::int64_t> busySinceMs { 0 };
+
+    // Published by the fault driver.
+    std::atomic<FaultKind> activeFault { FaultKind::None };
+};
+
+} // namespace soak

@@ -1,0 +1,116 @@
+#include "windowwatch.h"
+
+#include "app/frmmain.h"
+#include "monitor/pollpanel.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+const QString LinkPresent = QStringLiteral("Связь присутствует");
+} // namespace
+
+WindowWatch::WindowWatch(TfrmMain &window, soak::SoakShared &shared, std::int64_t boundMs)
+    : m_panel(window.pollPanel())
+    , m_period(window.findChild<QLineEdit *>(QStringLiteral("edPoll")))
+    , m_current(window.findChild<QLineEdit *>(QStringLiteral("edInputCurrent")))
+    , m_linkText(window.findChild<QLabel *>(QStringLiteral("lbConnectionStatus")))
+    , m_shared(shared)
+    , m_boundUs(boundMs * 1000)
+{ }
+
+bool WindowWatch::startPolling(int periodMs)
+{
+    if (!m_period || !m_current || !m_linkText)
+        return false;
+    m_period->setText(QString::number(periodMs));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(m_period, &enter);
+    if (!m_panel->cbUseHotlink()->isChecked())
+        m_panel->cbUseHotlink()->click();
+    if (!m_panel->chbPoll()->isChecked())
+        m_panel->chbPoll()->click();
+    m_shared.lastProgressMs = soak::NowMs();
+    return m_panel->tmPoll.interval() == periodMs && isPolling()
+        && m_panel->cbUseHotlink()->isChecked();
+}
+
+void WindowWatch::begin(QObject *receiver)
+{
+    const QObject *owner = receiver->parent();
+    if (owner == &m_panel->tmPoll)
+        m_handler = soak::Handler::Poll;
+    else if (owner == &m_panel->tmLink)
+        m_handler = soak::Handler::Supervision;
+    else
+        m_handler = soak::Handler::Other;
+    m_shared.busySinceMs = soak::NowMs();
+    m_shared.busyHandler = int(m_handler);
+    m_started = std::chrono::steady_clock::now();
+}
+
+void WindowWatch::end()
+{
+    const std::int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - m_started)
+                                .count();
+    const auto handler = std::size_t(m_handler);
+    const auto fault = std::size_t(m_shared.activeFault.load());
+    m_times.longestUs[handler] = std::max(m_times.longestUs[handler], us);
+    m_times.longestByFaultUs[fault] = std::max(m_times.longestByFaultUs[fault], us);
+    ++m_times.count[handler];
+    if (us > m_boundUs)
+        ++m_times.overBound;
+
+    const bool polling = isPolling();
+    const bool green = isGreen();
+    if (m_handler == soak::Handler::Poll) {
+        if (polling) {
+            ++m_shared.cycles;
+            if (m_lost && green) {
+                ++m_shared.recoveries;
+                m_lost = false;
+            }
+        } else {
+            ++m_shared.failedCycles;
+            m_lost = true;
+        }
+        noteProgress();
+    } else if (m_handler == soak::Handler::Supervision) {
+        ++m_shared.supervisionSteps;
+        noteProgress();
+    }
+    m_shared.polling = polling;
+    m_shared.green = green;
+    m_shared.shownCurrent = shownCurrent();
+    m_shared.busyHandler = -1;
+}
+
+bool WindowWatch::isPolling() const
+{
+    return m_panel->chbPoll()->isChecked() && m_panel->tmPoll.isActive();
+}
+
+bool WindowWatch::isGreen() const
+{
+    return m_linkText->text() == LinkPresent;
+}
+
+int WindowWatch::shownCurrent() const
+{
+    bool ok = false;
+    const int value = m_current->text().toInt(&ok);
+    return ok ? value : -1;
+}
+
+void WindowWatch::noteProgress()
+{
+    const std::int64_t now = soak::NowMs();
+    m_times.longestQuietMs = std::max(m_times.longestQuietMs, now - m_shared.lastProgressMs);
+    m_shared.lastProgressMs = now;
+}

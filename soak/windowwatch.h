@@ -1,0 +1,63 @@
+// The main window as the soak sees it: polling set up as the engineer does it, every handler
+// timed, and what the window shows published for the fault driver and the watchdog.
+#pragma once
+
+#include "soakshared.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QObject;
+class TfrmMain;
+class TPollPanel;
+
+struct HandlerTimes
+{
+    std::array<std::int64_t, soak::HandlerCount> longestUs {};
+    std::array<std::uint64_t, soak::HandlerCount> count {};
+    // The longest handler of any kind while each fault was in force (until its recovery).
+    std::array<std::int64_t, soak::FaultKindCount> longestByFaultUs {};
+    std::uint64_t overBound = 0;
+    // The longest stretch without a finished poll cycle or supervision step.
+    std::int64_t longestQuietMs = 0;
+};
+
+class WindowWatch
+{
+public:
+    // Handlers longer than `boundMs` are counted apart.
+    WindowWatch(TfrmMain &window, soak::SoakShared &shared, std::int64_t boundMs);
+
+    // Types the period into the field of "Опрашивать через" and confirms it with Enter, then ticks
+    // "Автоматически устанавливать связь" and "Опрашивать через" where they are not. False when
+    // the window is not polling at that period afterwards.
+    bool startPolling(int periodMs);
+
+    // Around each event from the event loop.
+    void begin(QObject *receiver);
+    void end();
+
+    const HandlerTimes &times() const { return m_times; }
+
+private:
+    bool isPolling() const;
+    bool isGreen() const;
+    int shownCurrent() const;
+    void noteProgress();
+
+    TPollPanel *m_panel;
+    QLineEdit *m_period;
+    QLineEdit *m_current;
+    QLabel *m_linkText;
+    soak::SoakShared &m_shared;
+    std::int64_t m_boundUs;
+    HandlerTimes m_times;
+
+    soak::Handler m_handler = soak::Handler::Other;
+    std::chrono::steady_clock::time_point m_started;
+    // A poll cycle failed and no cycle has succeeded since.
+    bool m_lost = false;
+};
