@@ -5,7 +5,9 @@
 #include "app/portstate.h"
 #include "app/settings.h"
 #include "common/guard.h"
+#include "hart/hartcommand.h"
 #include "hart/hartpanel.h"
+#include "hart/hartparams.h"
 #include "link/linklibrary.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
@@ -45,6 +47,7 @@ TfrmMain::TfrmMain(QWidget *parent)
                        } });
 
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);
+    ConnectGuarded(ui->miHART_Params, &QAction::triggered, this, &TfrmMain::miHART_ParamsClick);
     ConnectGuarded(ui->miComPars, &QAction::triggered, this, &TfrmMain::miComParsClick);
     ConnectGuarded(ui->miReset, &QAction::triggered, this, &TfrmMain::miResetClick);
 
@@ -77,6 +80,7 @@ void TfrmMain::FormCreate()
     if (ui->Panel1->cbUseHotlink()->isChecked())
         ui->Panel1->cbUseHotlink()->setChecked(opened);
     ShowPortState(opened);
+    ui->gbHartInfo->hartCommand()->InitHartGrids();
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
@@ -137,6 +141,11 @@ void TfrmMain::chbxFormTopClick()
     // Changing a window flag hides the window; bring it back where it was.
     if (visible)
         show();
+}
+
+void TfrmMain::miHART_ParamsClick()
+{
+    ShowModalDialog(frmHART_Params, this);
 }
 
 void TfrmMain::miComParsClick()

@@ -11,6 +11,8 @@
 #include "ui_hartcommand.h"
 
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <span>
 
@@ -20,6 +22,23 @@ constexpr int CaptionRow = 0;
 constexpr int ValueRow = 1;
 constexpr int DataColumns = THartGrid::DataColumnsMax;
 const QColor Silver(192, 192, 192);
+// What a line edit keeps free beside its text: two pixels of margin on each side and the cursor.
+constexpr int LineEditTextPadding = 6;
+// The decoded reply of the longest kind takes three lines; the group keeps room for them.
+constexpr int DecodedLines = 3;
+
+// Wide enough for the five characters a field takes, and no wider.
+void FitToFiveCharacters(QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QFontMetrics metrics(edit->font());
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("00000")) + LineEditTextPadding,
+                     metrics.height());
+    edit->setFixedWidth(
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width());
+}
 
 QString modeCaption(bool hex)
 {
@@ -43,6 +62,13 @@ THartCommand::THartCommand(QWidget *parent)
     status.setColor(QPalette::Base, Silver);
     ui->edReceivedDataStatus->setPalette(status);
     ui->edHART_TxBufferSize->installEventFilter(this);
+    for (QLineEdit *edit :
+         { ui->edSlaveAddress, ui->edCmdNumber, ui->edHART_TxBufferSize, ui->edReceivedDataStatus })
+        FitToFiveCharacters(edit);
+    const QMargins margins = ui->lblReplyDecoded->contentsMargins();
+    ui->lblReplyDecoded->setMinimumHeight(
+        DecodedLines * ui->lblReplyDecoded->fontMetrics().lineSpacing()
+        + 2 * ui->lblReplyDecoded->frameWidth() + margins.top() + margins.bottom());
 
     ConnectGuarded(ui->btWriteTxBuffer, &QPushButton::clicked, this,
                    &THartCommand::btWriteTxBufferClick);

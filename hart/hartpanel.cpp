@@ -2,6 +2,7 @@
 
 #include "common/chromecache.h"
 #include "common/palettecolour.h"
+#include "hart/hartcommand.h"
 
 #include "link/moduleimage.h"
 #include "link/registeraccess.h"
@@ -72,6 +73,11 @@ THartPanel::THartPanel(QWidget *parent)
 THartPanel::~THartPanel()
 {
     delete ui;
+}
+
+THartCommand *THartPanel::hartCommand() const
+{
+    return ui->HartCommand;
 }
 
 void THartPanel::RefreshHartModemStatus()

@@ -5,13 +5,15 @@
 #include <array>
 
 class QLineEdit;
+class THartCommand;
 
 namespace Ui {
 class THartPanel;
 }
 
 // The main window's group for the module's HART modem. Its status half shows, at every poll,
-// the modem state and one box per slave address 0..15 coloured from the slave status mask.
+// the modem state and one box per slave address 0..15 coloured from the slave status mask; its
+// command half sends one HART request by hand and reads the reply.
 class THartPanel : public QGroupBox
 {
     Q_OBJECT
@@ -27,6 +29,9 @@ public:
     // before returning, so the row is current even while the next register access blocks the
     // thread. Boxes that kept their colour are not painted again.
     void ShowSlaveStatus(quint16 mask);
+
+    // The command half below the status rows.
+    THartCommand *hartCommand() const;
 
 private:
     Ui::THartPanel *ui;
