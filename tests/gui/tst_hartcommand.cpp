@@ -1,0 +1,617 @@
+#include "hart/hartcommand.h"
+#include "hart/hartgrid.h"
+#include "link/linkstate.h"
+#include "link/moduleimage.h"
+#include "link/registers.h"
+
+#include "messageboxes.h"
+#include "modulefixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+// A menu's items as "name=text", a submenu as "text[items]".
+QStringList menuItems(const QMenu *menu)
+{
+    QStringList result;
+    for (const QAction *action : menu->actions()) {
+        if (action->menu())
+            result.append(action->text() + u'[' + menuItems(action->menu()).join(u' ') + u']');
+        else
+            result.append(action->objectName() + u'=' + action->text()
+                          + (action->isCheckable() ? QStringLiteral(" checkable") : QString()));
+    }
+    return result;
+}
+} // namespace
+
+// The command half of the HART group against the in-process module: what is written to the
+// module, what is refused and where the focus goes, what a reply shows.
+class TestHartCommand : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startsPrepared();
+    void popupMenusHaveTheirItems();
+    void executeWritesTheRequest_data();
+    void executeWritesTheRequest();
+    void typedCellsAreSent();
+    void refusedInputSendsNothing_data();
+    void refusedInputSendsNothing();
+    void refusedCellIsRefusedAgain();
+    void failedDataWriteLeavesTriggerUnwritten();
+    void readShowsTheReply_data();
+    void readShowsTheReply();
+    void replyAboveTwentyFiveBytesChangesNothing();
+    void countKeyReleaseShapesTheGrid_data();
+    void countKeyReleaseShapesTheGrid();
+    void refusedCountLeavesTheGrid();
+    void releaseOfAKeyPressedElsewhereIsIgnored();
+    void modeSwitchChangesOnlyTheCaption();
+    void replyIsDecodedForTheCommandSent_data();
+    void replyIsDecodedForTheCommandSent();
+
+private:
+    template<typename T> T *control(const char *name) const
+    {
+        T *found = widget->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    THartGrid *txGrid() const { return control<THartGrid>("sgTransferedBuffer"); }
+    THartGrid *rxGrid() const { return control<THartGrid>("sgReceivedBuffer"); }
+    QStringList values(THartGrid *grid) const
+    {
+        QStringList result;
+        for (int column = 1; column < grid->colCount(); ++column)
+            result.append(grid->cell(column, 1));
+        return result;
+    }
+    // The registers written, each transaction as "first=value,value,..." in hexadecimal.
+    QStringList writes() const
+    {
+        QStringList result;
+        for (const sim::LinkCall &call : fixture->link.invokes()) {
+            if (call.function != 16)
+                continue;
+            QStringList words;
+            for (uint16_t value : call.values)
+                words.append(QString::number(value, 16));
+            result.append(QStringLiteral("%1=").arg(call.first) + words.join(u','));
+        }
+        return result;
+    }
+    void fillRequest(const QString &slave, const QString &command, const QString &count)
+    {
+        control<QLineEdit>("edSlaveAddress")->setText(slave);
+        control<QLineEdit>("edCmdNumber")->setText(command);
+        setCount(count);
+    }
+    // The count as typed: the text, then a key released in the field.
+    void setCount(const QString &count)
+    {
+        QLineEdit *edit = control<QLineEdit>("edHART_TxBufferSize");
+        edit->setFocus();
+        edit->setText(count);
+        QTest::keyClick(edit, Qt::Key_End);
+    }
+    void click(const char *button)
+    {
+        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    }
+    void setMode(const char *action) { control<QAction>(action)->trigger(); }
+    void pokeReply(quint16 count, quint16 status, const QList<quint16> &words)
+    {
+        fixture->poke(RegHartRxCount, count);
+        fixture->poke(RegHartRxStatus, status);
+        for (int i = 0; i < words.size(); ++i)
+            fixture->poke(quint16(RegHartRxData + i), words[i]);
+    }
+
+    std::unique_ptr<ModuleFixture> fixture;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<THartCommand> widget;
+};
+
+void TestHartCommand::init()
+{
+    fixture = std::make_unique<ModuleFixture>();
+    boxes = std::make_unique<MessageBoxes>();
+    widget = std::make_unique<THartCommand>();
+    widget->InitHartGrids();
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowActive(widget.get()));
+    fixture->clear();
+}
+
+void TestHartCommand::cleanup()
+{
+    widget.reset();
+    boxes.reset();
+    fixture.reset();
+}
+
+void TestHartCommand::startsPrepared()
+{
+    QVERIFY(widget->TxHexMode);
+    QVERIFY(widget->RxHexMode);
+    QStringList positions;
+    for (int position = 0; position < 25; ++position)
+        positions.append(QString::number(position));
+    for (THartGrid *grid : { txGrid(), rxGrid() }) {
+        QCOMPARE(grid->colCount(), 26);
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->cell(0, 0), QStringLiteral("ПОЗ."));
+        QCOMPARE(grid->cell(0, 1), QStringLiteral("ЗН. (H)"));
+        QStringList captions;
+        for (int column = 1; column < 26; ++column)
+            captions.append(grid->cell(column, 0));
+        QCOMPARE(captions, positions);
+        QCOMPARE(values(grid), QStringList(25, QString()));
+        QCOMPARE(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+    QVERIFY(!txGrid()->isEnabled());
+    QVERIFY(!control<QLabel>("lblDataForTx")->isEnabled());
+    QCOMPARE(control<QLabel>("lblDataForTx")->text(), QStringLiteral("Данные для передачи:"));
+    QVERIFY(txGrid()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+    QVERIFY(txGrid()->tabKeyNavigation());
+    QCOMPARE(rxGrid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(rxGrid()->palette().color(QPalette::Base), QColor(192, 192, 192));
+
+    for (const char *name : { "edSlaveAddress", "edCmdNumber", "edHART_TxBufferSize" }) {
+        QLineEdit *edit = control<QLineEdit>(name);
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(edit->maxLength(), 5);
+        QVERIFY(edit->font().bold());
+        QVERIFY(!edit->isReadOnly());
+    }
+    QLineEdit *status = control<QLineEdit>("edReceivedDataStatus");
+    QVERIFY(status->isReadOnly());
+    QVERIFY(status->font().bold());
+    QCOMPARE(status->palette().color(QPalette::Base), QColor(192, 192, 192));
+    QCOMPARE(control<QPushButton>("btWriteTxBuffer")->text(), QStringLiteral("Выполнить команду"));
+    QCOMPARE(control<QPushButton>("btReadRxBuffer")->text(), QStringLiteral("Считать данные"));
+}
+
+void TestHartCommand::popupMenusHaveTheirItems()
+{
+    QCOMPARE(menuItems(control<QMenu>("PopupMenu1")),
+             (QStringList { "pmClearTxBuffer=Очистить",
+                            "Представление данных[pmNumberModeDEC_Tx=Десятичное (D) "
+                            "pmNumberModeHEX_Tx=Шестнадцатеричное (H)]" }));
+    QCOMPARE(menuItems(control<QMenu>("PopupMenu2")),
+             (QStringList { "Представление данных[pmNumberModeDEC_Rx=Десятичное (D) "
+                            "pmNumberModeHEX_Rx=Шестнадцатеричное (H)]" }));
+    QCOMPARE(txGrid()->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(rxGrid()->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+void TestHartCommand::executeWritesTheRequest_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("written");
+
+    QTest::newRow("no data bytes")
+        << "0" << true << QStringList {} << QStringList { "292=3,7b,0", "295=aaaa" };
+    QTest::newRow("one byte 12") << "1" << true << QStringList { "12" }
+                                 << QStringList { "292=3,7b,1", "304=12", "295=aaaa" };
+    QTest::newRow("three bytes") << "3" << true << QStringList { "12", "34", "56" }
+                                 << QStringList { "292=3,7b,3", "304=3412,56", "295=aaaa" };
+    QStringList all;
+    for (int i = 0; i < 25; ++i)
+        all.append(QString::number(i + 1, 16));
+    QTest::newRow("25 bytes") << "25" << true << all
+                              << QStringList { "292=3,7b,19",
+                                               "304=201,403,605,807,a09,c0b,e0d,100f,1211,1413,"
+                                               "1615,1817,19",
+                                               "295=aaaa" };
+    QTest::newRow("empty cells are 0") << "4" << true << QStringList { "", "ab", "", "" }
+                                       << QStringList { "292=3,7b,4", "304=ab00,0", "295=aaaa" };
+    QTest::newRow("hex ff and FF") << "2" << true << QStringList { "ff", "FF" }
+                                   << QStringList { "292=3,7b,2", "304=ffff", "295=aaaa" };
+    QTest::newRow("decimal blank 12, $1F, 255")
+        << "3" << false << QStringList { " 12", "$1F", "255" }
+        << QStringList { "292=3,7b,3", "304=1f0c,ff", "295=aaaa" };
+    QTest::newRow("hexadecimal header fields")
+        << "$2" << true << QStringList { "1", "2" }
+        << QStringList { "292=3,7b,2", "304=201", "295=aaaa" };
+}
+
+void TestHartCommand::executeWritesTheRequest()
+{
+    QFETCH(QString, count);
+    QFETCH(bool, hex);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, written);
+
+    fillRequest(QStringLiteral("3"), QStringLiteral("123"), count);
+    if (!hex)
+        setMode("pmNumberModeDEC_Tx");
+    for (int i = 0; i < cells.size(); ++i)
+        txGrid()->setCell(i + 1, 1, cells[i]);
+    fixture->clear();
+    click("btWriteTxBuffer");
+
+    QCOMPARE(boxes->texts(), QStringList {});
+    QCOMPARE(writes(), written);
+    QCOMPARE(ModuleImage.slaveAddress, quint16(3));
+    QCOMPARE(ModuleImage.commandNumber, quint16(123));
+    // The cells keep their texts.
+    QCOMPARE(values(txGrid()).mid(0, cells.size()), cells);
+}
+
+// The engineer's way: the count typed, a cell clicked, bytes typed with Tab between cells.
+void TestHartCommand::typedCellsAreSent()
+{
+    control<QLineEdit>("edSlaveAddress")->setText(QStringLiteral("1"));
+    control<QLineEdit>("edCmdNumber")->setText(QStringLiteral("2"));
+    QLineEdit *count = control<QLineEdit>("edHART_TxBufferSize");
+    count->setFocus();
+    QTest::keyClicks(count, QStringLiteral("3"));
+    QVERIFY(txGrid()->isEnabled());
+
+    const QRect first = txGrid()->visualItemRect(txGrid()->item(1, 0));
+    QTest::mouseClick(txGrid()->viewport(), Qt::LeftButton, {}, first.center());
+    auto type = [](const QString &keys) {
+        for (QChar key : keys)
+            QTest::keyClicks(QApplication::focusWidget(), QString(key));
+    };
+    type(QStringLiteral("1f"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    type(QStringLiteral("2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    type(QStringLiteral("A0"));
+    fixture->clear();
+    click("btWriteTxBuffer");
+
+    QCOMPARE(boxes->texts(), QStringList {});
+    QCOMPARE(values(txGrid()), (QStringList { "1f", "2", "A0" }));
+    QCOMPARE(writes(), (QStringList { "292=1,2,3", "304=21f,a0", "295=aaaa" }));
+}
+
+void TestHartCommand::refusedInputSendsNothing_data()
+{
+    QTest::addColumn<QString>("slave");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+
+    const QString slaveText
+        = QStringLiteral("Значение адреса подчиненного устройства должно составлять от 0 до 15!");
+    const QString commandText
+        = QStringLiteral("Значение номера команды должно составлять от 0 до 255!");
+    const QString countText
+        = QStringLiteral("Количество байт данных должно составлять от 0 до 25!");
+    const QString decimalText = QStringLiteral("Значение должно составлять от 0 до 255!");
+    const QString hexText = QStringLiteral("Значение должно составлять от 0 до FF!");
+
+    // Each field is checked in turn: a later bad field is not reached.
+    QTest::newRow("slave 16") << "16"
+                              << "999"
+                              << "99" << true << "zz" << slaveText << "edSlaveAddress";
+    QTest::newRow("slave abc") << "abc"
+                               << "1"
+                               << "1" << true << "1" << slaveText << "edSlaveAddress";
+    QTest::newRow("slave empty") << ""
+                                 << "1"
+                                 << "1" << true << "1" << slaveText << "edSlaveAddress";
+    QTest::newRow("slave -1") << "-1"
+                              << "1"
+                              << "1" << true << "1" << slaveText << "edSlaveAddress";
+    QTest::newRow("command 256") << "15"
+                                 << "256"
+                                 << "99" << true << "zz" << commandText << "edCmdNumber";
+    QTest::newRow("count 26") << "0"
+                              << "255"
+                              << "26" << true << "zz" << countText << "edHART_TxBufferSize";
+    QTest::newRow("decimal -1") << "0"
+                                << "0"
+                                << "1" << false << "-1" << decimalText << "";
+    QTest::newRow("decimal 256") << "0"
+                                 << "0"
+                                 << "1" << false << "256" << decimalText << "";
+    QTest::newRow("decimal blank") << "0"
+                                   << "0"
+                                   << "1" << false << " " << decimalText << "";
+    QTest::newRow("hex 100") << "0"
+                             << "0"
+                             << "1" << true << "100" << hexText << "";
+    QTest::newRow("hex 0xFF") << "0"
+                              << "0"
+                              << "1" << true << "0xFF" << hexText << "";
+    QTest::newRow("hex -1") << "0"
+                            << "0"
+                            << "1" << true << "-1" << hexText << "";
+    QTest::newRow("hex blank 1") << "0"
+                                 << "0"
+                                 << "1" << true << " 1" << hexText << "";
+}
+
+void TestHartCommand::refusedInputSendsNothing()
+{
+    QFETCH(QString, slave);
+    QFETCH(QString, command);
+    QFETCH(QString, count);
+    QFETCH(bool, hex);
+    QFETCH(QString, cell);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+
+    control<QLineEdit>("edSlaveAddress")->setText(slave);
+    control<QLineEdit>("edCmdNumber")->setText(command);
+    control<QLineEdit>("edHART_TxBufferSize")->setText(count);
+    if (!hex)
+        setMode("pmNumberModeDEC_Tx");
+    txGrid()->setCell(1, 1, cell);
+    QPushButton *execute = control<QPushButton>("btWriteTxBuffer");
+    execute->setFocus();
+    fixture->clear();
+    click("btWriteTxBuffer");
+
+    QCOMPARE(boxes->texts(), QStringList { message });
+    QVERIFY(fixture->transactions().isEmpty());
+    if (focus.isEmpty()) {
+        QCOMPARE(txGrid()->cell(1, 1), QStringLiteral("???"));
+        QVERIFY(execute->hasFocus());
+    } else {
+        QCOMPARE(txGrid()->cell(1, 1), cell);
+        QVERIFY(control<QLineEdit>(qPrintable(focus))->hasFocus());
+    }
+}
+
+void TestHartCommand::refusedCellIsRefusedAgain()
+{
+    fillRequest(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"));
+    txGrid()->setCell(1, 1, QStringLiteral("12"));
+    txGrid()->setCell(2, 1, QStringLiteral("g"));
+    click("btWriteTxBuffer");
+    click("btWriteTxBuffer");
+
+    const QString hexText = QStringLiteral("Значение должно составлять от 0 до FF!");
+    QCOMPARE(boxes->texts(), (QStringList { hexText, hexText }));
+    QCOMPARE(values(txGrid()), (QStringList { "12", "???" }));
+    QVERIFY(fixture->transactions().isEmpty());
+}
+
+void TestHartCommand::failedDataWriteLeavesTriggerUnwritten()
+{
+    fillRequest(QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("2"));
+    txGrid()->setCell(1, 1, QStringLiteral("AA"));
+    fixture->clear();
+    // The header goes through; every try of the data write is refused.
+    SetLinkStateSink([this](qint32 code) {
+        if (code == 0)
+            fixture->command("exception 4 3");
+    });
+    click("btWriteTxBuffer");
+
+    QCOMPARE(boxes->shown.size(), 1);
+    QCOMPARE(fixture->transactions(), (QStringList { "W292x3", "W304x1", "W304x1", "W304x1" }));
+    QCOMPARE(fixture->module().peek(RegHartSlaveAddress), std::optional<uint16_t>(5));
+    QCOMPARE(fixture->module().peek(RegHartTxCount), std::optional<uint16_t>(2));
+}
+
+void TestHartCommand::readShowsTheReply_data()
+{
+    QTest::addColumn<quint16>("count");
+    QTest::addColumn<quint16>("status");
+    QTest::addColumn<QList<quint16>>("words");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QStringList>("transactions");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<QStringList>("cells");
+
+    QTest::newRow("no bytes") << quint16(0) << quint16(0x0040) << QList<quint16> { 0x1111 } << true
+                              << QStringList { "R398x2" } << "64" << QStringList {};
+    QTest::newRow("three bytes, hex")
+        << quint16(3) << quint16(0) << QList<quint16> { 0x2211, 0xAA33 } << true
+        << QStringList { "R398x2", "R400x2" } << "0" << QStringList { "11", "22", "33" };
+    QTest::newRow("three bytes, decimal")
+        << quint16(3) << quint16(0) << QList<quint16> { 0x2211, 0xAA33 } << false
+        << QStringList { "R398x2", "R400x2" } << "0" << QStringList { "17", "34", "51" };
+    QTest::newRow("leading zero, hex")
+        << quint16(2) << quint16(0xFFFF) << QList<quint16> { 0xFF0A } << true
+        << QStringList { "R398x2", "R400x1" } << "65535" << QStringList { "0A", "FF" };
+    QList<quint16> words;
+    QStringList cells;
+    for (int i = 0; i < 13; ++i) {
+        words.append(quint16((2 * i) | (2 * i + 1) << 8));
+        cells << QString::number(2 * i) << QString::number(2 * i + 1);
+    }
+    cells.removeLast();
+    QTest::newRow("25 bytes, decimal") << quint16(25) << quint16(0) << words << false
+                                       << QStringList { "R398x2", "R400x13" } << "0" << cells;
+}
+
+void TestHartCommand::readShowsTheReply()
+{
+    QFETCH(quint16, count);
+    QFETCH(quint16, status);
+    QFETCH(QList<quint16>, words);
+    QFETCH(bool, hex);
+    QFETCH(QStringList, transactions);
+    QFETCH(QString, statusText);
+    QFETCH(QStringList, cells);
+
+    if (!hex)
+        setMode("pmNumberModeDEC_Rx");
+    pokeReply(count, status, words);
+    fixture->clear();
+    click("btReadRxBuffer");
+
+    QCOMPARE(boxes->texts(), QStringList {});
+    QCOMPARE(fixture->transactions(), transactions);
+    QCOMPARE(control<QLineEdit>("edReceivedDataStatus")->text(), statusText);
+    QCOMPARE(rxGrid()->colCount(), count + 1);
+    QCOMPARE(values(rxGrid()), cells);
+    QCOMPARE(rxGrid()->cell(0, 0), QStringLiteral("ПОЗ."));
+    QCOMPARE(ModuleImage.rxCount, count);
+}
+
+void TestHartCommand::replyAboveTwentyFiveBytesChangesNothing()
+{
+    pokeReply(2, 7, { 0x0201 });
+    click("btReadRxBuffer");
+    const QString decoded = control<QLabel>("lblReplyDecoded")->text();
+    pokeReply(26, 9, {});
+    fixture->clear();
+    click("btReadRxBuffer");
+
+    QCOMPARE(boxes->texts(),
+             QStringList { "Количество принимаемых байт должно быть не более 25!" });
+    QCOMPARE(fixture->transactions(), QStringList { "R398x2" });
+    QCOMPARE(control<QLineEdit>("edReceivedDataStatus")->text(), QStringLiteral("7"));
+    QCOMPARE(rxGrid()->colCount(), 3);
+    QCOMPARE(values(rxGrid()), (QStringList { "01", "02" }));
+    QCOMPARE(control<QLabel>("lblReplyDecoded")->text(), decoded);
+    QCOMPARE(ModuleImage.rxCount, quint16(26));
+}
+
+void TestHartCommand::countKeyReleaseShapesTheGrid_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("empty") << "" << 1 << false;
+    QTest::newRow("0") << "0" << 1 << false;
+    QTest::newRow("1") << "1" << 2 << true;
+    QTest::newRow("$19") << "$19" << 26 << true;
+    QTest::newRow("the same 3 again") << "3" << 4 << true;
+}
+
+void TestHartCommand::countKeyReleaseShapesTheGrid()
+{
+    QFETCH(QString, count);
+    QFETCH(int, columns);
+    QFETCH(bool, enabled);
+
+    setCount(QStringLiteral("3"));
+    for (int column = 1; column <= 3; ++column)
+        txGrid()->setCell(column, 1, QStringLiteral("7"));
+    setCount(count);
+
+    QCOMPARE(boxes->texts(), QStringList {});
+    QCOMPARE(txGrid()->colCount(), columns);
+    QCOMPARE(txGrid()->isEnabled(), enabled);
+    QCOMPARE(control<QLabel>("lblDataForTx")->isEnabled(), enabled);
+    txGrid()->setColCount(26);
+    QCOMPARE(values(txGrid()), QStringList(25, QString()));
+    QCOMPARE(txGrid()->cell(3, 0), QStringLiteral("2"));
+}
+
+void TestHartCommand::refusedCountLeavesTheGrid()
+{
+    setCount(QStringLiteral("2"));
+    txGrid()->setCell(1, 1, QStringLiteral("5A"));
+    for (const QString &bad : { QStringLiteral("26"), QStringLiteral("-1"), QStringLiteral("x") })
+        setCount(bad);
+
+    QCOMPARE(
+        boxes->texts(),
+        QStringList(3, QStringLiteral("Количество байт данных должно составлять от 0 до 25!")));
+    QCOMPARE(txGrid()->colCount(), 3);
+    QVERIFY(txGrid()->isEnabled());
+    QCOMPARE(values(txGrid()), (QStringList { "5A", "" }));
+}
+
+// The release of the key that closed an error box reaches the field with the same bad count:
+// it must not raise the error again, or the keyboard could never leave the box.
+void TestHartCommand::releaseOfAKeyPressedElsewhereIsIgnored()
+{
+    QLineEdit *count = control<QLineEdit>("edHART_TxBufferSize");
+    setCount(QStringLiteral("2"));
+    count->setText(QStringLiteral("26"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(count, &release);
+    QCOMPARE(boxes->texts(), QStringList {});
+    QCOMPARE(txGrid()->colCount(), 3);
+
+    // A key both pressed and released in the field still counts, Shift included.
+    count->setText(QStringLiteral("4"));
+    QTest::keyClick(count, Qt::Key_Shift);
+    QCOMPARE(txGrid()->colCount(), 5);
+}
+
+void TestHartCommand::modeSwitchChangesOnlyTheCaption()
+{
+    setCount(QStringLiteral("1"));
+    setMode("pmNumberModeDEC_Tx");
+    txGrid()->setCell(1, 1, QStringLiteral("255"));
+    pokeReply(1, 0, { 0x00FF });
+    click("btReadRxBuffer");
+    QCOMPARE(values(rxGrid()), QStringList { "FF" });
+
+    setMode("pmNumberModeHEX_Tx");
+    setMode("pmNumberModeDEC_Rx");
+    QCOMPARE(txGrid()->cell(0, 1), QStringLiteral("ЗН. (H)"));
+    QCOMPARE(rxGrid()->cell(0, 1), QStringLiteral("ЗН. (D)"));
+    QVERIFY(widget->TxHexMode);
+    QVERIFY(!widget->RxHexMode);
+    QCOMPARE(values(txGrid()), QStringList { "255" });
+    QCOMPARE(values(rxGrid()), QStringList { "FF" });
+
+    // The decimal 255 is now read as hexadecimal 0x255.
+    fillRequest(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"));
+    txGrid()->setCell(1, 1, QStringLiteral("255"));
+    fixture->clear();
+    click("btWriteTxBuffer");
+    QCOMPARE(boxes->texts(), QStringList { "Значение должно составлять от 0 до FF!" });
+    QVERIFY(fixture->transactions().isEmpty());
+}
+
+void TestHartCommand::replyIsDecodedForTheCommandSent_data()
+{
+    QTest::addColumn<QString>("slave");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("decoded");
+
+    QTest::newRow("identity of slave 0")
+        << "0"
+        << "0"
+        << "ID устройства 0x280000 (2621440); изготовитель 0x3F, тип 0x51; преамбул 5; "
+           "ревизии: команд 5, устройства 1, ПО 1, аппаратная 1";
+    QTest::newRow("primary variable of slave 0") << "0"
+                                                 << "1"
+                                                 << "ПП 4 мА";
+    QTest::newRow("absent slave") << "9"
+                                  << "1"
+                                  << "нет расшифровки: устройство не ответило";
+}
+
+// The module answers the request by itself once its modem is no longer busy.
+void TestHartCommand::replyIsDecodedForTheCommandSent()
+{
+    QFETCH(QString, slave);
+    QFETCH(QString, command);
+    QFETCH(QString, decoded);
+
+    click("btReadRxBuffer");
+    QCOMPARE(control<QLabel>("lblReplyDecoded")->text(),
+             QStringLiteral("нет расшифровки: команда в этом сеансе не отправлялась"));
+    fillRequest(slave, command, QStringLiteral("0"));
+    click("btWriteTxBuffer");
+    fixture->module().advance(1000);
+    click("btReadRxBuffer");
+
+    QCOMPARE(boxes->texts(), QStringList {});
+    QCOMPARE(control<QLabel>("lblReplyDecoded")->text(), decoded);
+}
+
+QTEST_MAIN(TestHartCommand)
+#include "tst_hartcommand.moc"
