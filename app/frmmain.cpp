@@ -16,6 +16,7 @@
 #include "monitor/modulestatus.h"
 #include "monitor/operatingparams.h"
 #include "monitor/pollpanel.h"
+#include "service/modpars.h"
 
 #include "ui_frmmain.h"
 
@@ -47,6 +48,7 @@ TfrmMain::TfrmMain(QWidget *parent)
                        } });
 
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);
+    ConnectGuarded(ui->miModPars, &QAction::triggered, this, &TfrmMain::miModParsClick);
     ConnectGuarded(ui->miHART_Params, &QAction::triggered, this, &TfrmMain::miHART_ParamsClick);
     ConnectGuarded(ui->miComPars, &QAction::triggered, this, &TfrmMain::miComParsClick);
     ConnectGuarded(ui->miReset, &QAction::triggered, this, &TfrmMain::miResetClick);
@@ -141,6 +143,11 @@ void TfrmMain::chbxFormTopClick()
     // Changing a window flag hides the window; bring it back where it was.
     if (visible)
         show();
+}
+
+void TfrmMain::miModParsClick()
+{
+    ShowModalDialog(ModPars, this);
 }
 
 void TfrmMain::miHART_ParamsClick()

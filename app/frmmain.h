@@ -34,6 +34,7 @@ private:
     void FormCreate();
     void FormShow();
     void chbxFormTopClick();
+    void miModParsClick();
     void miHART_ParamsClick();
     void miComParsClick();
     void miResetClick();

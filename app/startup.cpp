@@ -4,6 +4,7 @@
 #include "common/errordisplay.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
+#include "service/password.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,8 @@ int RunVK280View(int &argc, char **argv)
     options.process(application);
 
     TfrmMain window;
+    // Lives hidden for the whole run, so what was typed into it stays between showings.
+    Password = new TPassword(&window);
     window.show();
     if (options.isSet(poll))
         window.pollPanel()->chbPoll()->click();

@@ -210,7 +210,9 @@ bool TModPars::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->edManuf) {
         switch (event->type()) {
         case QEvent::FocusIn:
-            manufOnEnter = ui->edManuf->text();
+            // Coming back after a refused exit keeps the text to go back to.
+            if (!ui->edManuf->isModified())
+                manufOnEnter = ui->edManuf->text();
             break;
         case QEvent::FocusOut: {
             // Only a move to another control of this dialog leaves the field; the error box
