@@ -20,8 +20,11 @@ struct HartAnswer
     std::vector<uint8_t> data;
 };
 
-// Slaves whose bit is set in `presentMask` answer command 0 (identity) and command 1 (primary
-// variable: slave address + 4.0 mA); other commands get "command not implemented".
+// Slaves whose bit is set in `presentMask` answer the universal commands 0 (identity), 1
+// (primary variable: slave address + 4.0 mA), 2 (that loop current and its percent of range),
+// 3 (the current and four variables: the same mA, 25 °C, 1.013 bar, the percent), 12 (message
+// "VK280 SIM SLAVE nn") and 13 (tag "SLAVEnn", descriptor "VIRTUAL DEVICE", date 15.03.2024);
+// other commands get "command not implemented".
 HartAnswer answerHart(uint16_t presentMask, uint8_t address, uint8_t command);
 
 } // namespace sim

@@ -277,6 +277,27 @@ void TestVirtualModule::hartExchange_data()
     // Unit 39 (mA), then 7.0f big-endian: slave 3 reads 4 mA + its address.
     QTest::newRow("primary variable of slave 3")
         << 0x0009 << 3 << 1 << 0 << 5 << QByteArray("\x27\x40\xE0\x00\x00", 5);
+    // 7.0 mA and 18.75 %.
+    QTest::newRow("loop current of slave 3")
+        << 0x0009 << 3 << 2 << 0 << 8 << QByteArray("\x40\xE0\x00\x00\x41\x96\x00\x00", 8);
+    // The current, then four unit-and-value pairs: mA, °C, bar, %.
+    QTest::newRow("variables of slave 3")
+        << 0x0009 << 3 << 3 << 0 << 24
+        << QByteArray("\x40\xE0\x00\x00\x27\x40\xE0\x00\x00\x20\x41\xC8\x00\x00\x07\x3F"
+                      "\x81\xA9\xFC\x39\x41\x96\x00\x00",
+                      24);
+    // "VK280 SIM SLAVE 03" and blanks in packed ASCII.
+    QTest::newRow("message of slave 3")
+        << 0x0009 << 3 << 12 << 0 << 24
+        << QByteArray("\x58\xBC\xB8\xC2\x04\xC9\x36\x04\xCC\x05\x61\x60\xC3\x38\x20\x82"
+                      "\x08\x20\x82\x08\x20\x82\x08\x20",
+                      24);
+    // "SLAVE03 ", "VIRTUAL DEVICE  ", 15.03.2024.
+    QTest::newRow("tag of slave 3")
+        << 0x0009 << 3 << 13 << 0 << 21
+        << QByteArray("\x4C\xC0\x56\x17\x0C\xE0\x58\x94\x94\x54\x13\x20\x10\x55\x89\x0C"
+                      "\x58\x20\x0F\x03\x7C",
+                      21);
     QTest::newRow("absent slave") << 0x0001 << 2 << 0 << 0xFFFF << 0 << QByteArray();
     QTest::newRow("unknown command") << 0x0001 << 0 << 48 << 0x0040 << 0 << QByteArray();
 }
