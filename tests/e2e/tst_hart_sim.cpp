@@ -1,0 +1,173 @@
+#include "app/frmmain.h"
+#include "hart/hartgrid.h"
+#include "link/linklibrary.h"
+#include "monitor/pollpanel.h"
+#include "platform/clock.h"
+
+#include "messageboxes.h"
+#include "showwindow.h"
+#include "simprocess.h"
+#include "tempexecutable.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A HART command by hand over the real link library to a virtual module on a pty: the request
+// as it went over the line, the reply read once the modem is ready, its bytes and its meaning.
+class TestHartSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void commandAndReply_data();
+    void commandAndReply();
+
+private:
+    // The writes and reads in the sim's log since `from`, as "W292x3=0,1,0" / "R398x2".
+    QStringList transactions(qsizetype from) const;
+    template<typename T> T *control(const char *name) const
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<TempExecutable> exe;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<TfrmMain> window;
+};
+
+void TestHartSim::initTestCase()
+{
+    QVERIFY(LoadLinkLibrary());
+    platform::SetSleepHook([](unsigned) {});
+}
+
+void TestHartSim::init()
+{
+    sim = std::make_unique<SimProcess>(dir.path());
+    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
+    qputenv("KALVEX_COM1", QFile::encodeName(sim->linkPath()));
+    exe = std::make_unique<TempExecutable>();
+    boxes = std::make_unique<MessageBoxes>();
+    window = std::make_unique<TfrmMain>();
+    QVERIFY(ShowMainWindow(*window));
+}
+
+void TestHartSim::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    exe.reset();
+    sim.reset();
+}
+
+QStringList TestHartSim::transactions(qsizetype from) const
+{
+    static const QRegularExpression line(
+        QStringLiteral("fn=(\\d+) first=(\\d+) count=(\\d+) result=ok(?: values=(\\S+))?"));
+    QStringList result;
+    const QStringList lines = sim->logLines();
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const auto match = line.match(lines[i]);
+        if (!match.hasMatch())
+            continue;
+        const bool write = match.captured(1) == QLatin1String("16");
+        result.append((write ? u'W' : u'R') + match.captured(2) + u'x' + match.captured(3)
+                      + (write ? u'=' + match.captured(4) : QString()));
+    }
+    return result;
+}
+
+void TestHartSim::commandAndReply_data()
+{
+    QTest::addColumn<QString>("slaves");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("requestBytes");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("replyBytes");
+    QTest::addColumn<QString>("decoded");
+
+    QTest::newRow("identity of slave 0, three request bytes")
+        << "0"
+        << "0"
+        << "0" << QStringList { "01", "02", "03" }
+        << QStringList { "W292x3=0,0,3", "W304x2=513,3", "W295x1=43690" }
+        << QStringList { "FE", "3F", "51", "05", "05", "01", "01", "08", "00", "28", "00", "00" }
+        << "ID устройства 0x280000 (2621440); изготовитель 0x3F, тип 0x51; преамбул 5; "
+           "ревизии: команд 5, устройства 1, ПО 1, аппаратная 1";
+    QTest::newRow("primary variable of slave 3")
+        << "0,3"
+        << "3"
+        << "1" << QStringList {} << QStringList { "W292x3=3,1,0", "W295x1=43690" }
+        << QStringList { "27", "40", "E0", "00", "00" } << "ПП 7 мА";
+    QTest::newRow("tag of slave 15")
+        << "15"
+        << "15"
+        << "13" << QStringList {} << QStringList { "W292x3=15,13,0", "W295x1=43690" }
+        << QStringList { "4C", "C0", "56", "17", "1D", "60", "58", "94", "94", "54", "13",
+                         "20", "10", "55", "89", "0C", "58", "20", "0F", "03", "7C" }
+        << "тег «SLAVE15»; дескриптор «VIRTUAL DEVICE»; дата 15.03.2024";
+}
+
+void TestHartSim::commandAndReply()
+{
+    QFETCH(QString, slaves);
+    QFETCH(QString, address);
+    QFETCH(QString, command);
+    QFETCH(QStringList, requestBytes);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, replyBytes);
+    QFETCH(QString, decoded);
+
+    QCOMPARE(sim->control(QStringLiteral("hart-slaves ") + slaves), QStringLiteral("ok"));
+    control<QLineEdit>("edSlaveAddress")->setText(address);
+    control<QLineEdit>("edCmdNumber")->setText(command);
+    QLineEdit *count = control<QLineEdit>("edHART_TxBufferSize");
+    count->setFocus();
+    QTest::keyClicks(count, QString::number(requestBytes.size()));
+    THartGrid *request = control<THartGrid>("sgTransferedBuffer");
+    for (int i = 0; i < requestBytes.size(); ++i)
+        request->setCell(i + 1, 1, requestBytes[i]);
+
+    qsizetype mark = sim->logLines().size();
+    QTest::mouseClick(control<QPushButton>("btWriteTxBuffer"), Qt::LeftButton);
+    QCOMPARE(boxes->texts(), QStringList {});
+    QCOMPARE(transactions(mark), sent);
+
+    // The module's modem is busy with the exchange for a while; the poll shows when it is done.
+    TPollPanel *poll = window->pollPanel();
+    QLabel *modem = control<QLabel>("lbStatusHART_Modem");
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            poll->tmPollTimer();
+            return modem->text() == QStringLiteral("ГОТОВ");
+        },
+        10000));
+
+    mark = sim->logLines().size();
+    QTest::mouseClick(control<QPushButton>("btReadRxBuffer"), Qt::LeftButton);
+    QCOMPARE(boxes->texts(), QStringList {});
+    const int words = int(replyBytes.size() + 1) / 2;
+    QCOMPARE(transactions(mark), (QStringList { "R398x2", QStringLiteral("R400x%1").arg(words) }));
+    THartGrid *reply = control<THartGrid>("sgReceivedBuffer");
+    QStringList shown;
+    for (int column = 1; column < reply->colCount(); ++column)
+        shown.append(reply->cell(column, 1));
+    QCOMPARE(shown, replyBytes);
+    QCOMPARE(control<QLineEdit>("edReceivedDataStatus")->text(), QStringLiteral("0"));
+    QCOMPARE(control<QLabel>("lblReplyDecoded")->text(), decoded);
+}
+
+QTEST_MAIN(TestHartSim)
+#include "tst_hart_sim.moc"
