@@ -15,8 +15,9 @@
 
 namespace {
 
-// Enough for every frame look of a panel; past it the pictures are drawn anew.
-constexpr qsizetype MaxPictures = 128;
+// Room for every frame look of the main window's panels in each of their states; past it (a
+// window resized over and over) the pictures are drawn anew.
+constexpr qint64 MaxPictureBytes = 16 * 1024 * 1024;
 
 // Everything a frame's picture is drawn from; equal keys give equal pictures.
 struct PictureKey
@@ -110,15 +111,22 @@ private:
     void drawCached(const PictureKey &key, const QStyleOption *option, QPainter *painter,
                     const std::function<void(const QRect &, QPainter *)> &draw) const
     {
-        // Under a scaling or rotating painter a picture would blur: draw as the style does.
-        if (painter->transform().type() > QTransform::TxTranslate || option->rect.isEmpty()) {
+        // Under a scaling or rotating painter a picture would blur, and a frame as large as a
+        // screen is not worth keeping: draw those as the style does.
+        const qint64 bytes = qint64(option->rect.width() * key.ratio)
+            * qint64(option->rect.height() * key.ratio) * 4;
+        if (painter->transform().type() > QTransform::TxTranslate || option->rect.isEmpty()
+            || bytes > MaxPictureBytes / 4) {
             draw(option->rect, painter);
             return;
         }
         auto found = pictures.constFind(key);
         if (found == pictures.constEnd()) {
-            if (pictures.size() >= MaxPictures)
+            if (pictureBytes + bytes > MaxPictureBytes) {
                 pictures.clear();
+                pictureBytes = 0;
+            }
+            pictureBytes += bytes;
             QPixmap picture(option->rect.size() * key.ratio);
             picture.setDevicePixelRatio(key.ratio);
             picture.fill(Qt::transparent);
@@ -135,6 +143,7 @@ private:
     }
 
     mutable QHash<PictureKey, QPixmap> pictures;
+    mutable qint64 pictureBytes = 0;
 };
 
 } // namespace

@@ -347,6 +347,8 @@ void TestHartStatus::looksAsTheStyleDrawsIt()
         child->setStyle(QApplication::style());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Neither panel holds the focus: a field of one with a text cursor would differ.
+    window.setFocus();
 
     for (quint16 slaves : { 0x8001, 0x7FFE, 0x0000, 0xFFFF }) {
         setHartStatus(slaves & 3, slaves);
