@@ -49,6 +49,10 @@ void FaultDriver::run()
         m_moduleUp.set_value({});
         return;
     }
+    if (!publishModuleValues()) {
+        m_moduleUp.set_value({});
+        return;
+    }
     m_moduleUp.set_value(m_sim->linkPath());
     if (!m_windowPolling.get_future().get()) {
         m_sim->stop();
@@ -91,20 +95,26 @@ bool FaultDriver::runEpisode(const Episode &episode)
     m_shared.activeFault = episode.kind;
     int expectedCurrent = -1;
     if (episode.kind == FaultKind::Restart) {
+        m_shared.moduleFlags = -1;
+        m_shared.slaveMask = -1;
+        m_shared.currentValue = -1;
         m_sim->stop();
         sleepMs(episode.holdMs);
         if (!m_sim->restart())
             return fail(QStringLiteral("vk280-sim did not start again: ") + m_sim->errorString());
+        if (!publishModuleValues())
+            return false;
     } else {
+        if (episode.kind == FaultKind::Input)
+            m_shared.currentValue = -1;
         for (const QString &line : episode.commands) {
             if (!command(line))
                 return false;
         }
         if (episode.kind == FaultKind::Input) {
-            const auto value = command(QStringLiteral("get 1026"));
-            if (!value)
+            if (!publishModuleValues())
                 return false;
-            expectedCurrent = value->toInt();
+            expectedCurrent = m_shared.currentValue;
         } else {
             sleepMs(episode.holdMs);
             if (!command(QStringLiteral("clear")))
@@ -165,6 +175,19 @@ std::optional<QString> FaultDriver::command(const QString &line)
         return std::nullopt;
     }
     return answer;
+}
+
+bool FaultDriver::publishModuleValues()
+{
+    const auto flags = command(QStringLiteral("get 1024"));
+    const auto slaves = command(QStringLiteral("get 769"));
+    const auto current = command(QStringLiteral("get 1026"));
+    if (!flags || !slaves || !current)
+        return false;
+    m_shared.moduleFlags = flags->toInt();
+    m_shared.slaveMask = slaves->toInt();
+    m_shared.currentValue = current->toInt();
+    return true;
 }
 
 bool FaultDriver::fail(const QString &what)

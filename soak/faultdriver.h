@@ -68,6 +68,8 @@ private:
     bool runEpisode(const Episode &episode);
     bool awaitRecovery(soak::FaultKind kind, int expectedCurrent);
     std::optional<QString> command(const QString &line);
+    // Tells the window's watch what the module's registers hold now.
+    bool publishModuleValues();
     bool fail(const QString &what);
     void sleepMs(int ms) const;
     std::int64_t secondsSinceStart() const;

@@ -170,6 +170,8 @@ int main(int argc, char *argv[])
     figures.shared = &shared;
     figures.driver = &driver.result();
     figures.boxes = boxes;
+    figures.wrongReadings = watch.wrongReadings();
+    figures.wrongReadingTexts = watch.wrongReadingTexts();
     const QStringList failures = SoakFailures(figures);
     PrintSoakReport(figures, failures);
     return failures.isEmpty() ? 0 : 1;

@@ -34,6 +34,11 @@ QStringList SoakFailures(const SoakFigures &figures)
     const DriverResult &driver = *figures.driver;
     if (!driver.failure.isEmpty())
         failures.append(driver.failure);
+    if (figures.wrongReadings > 0)
+        failures.append(QStringLiteral("%1 poll cycle(s) took values the module did not hold, "
+                                       "the first: %2")
+                            .arg(figures.wrongReadings)
+                            .arg(figures.wrongReadingTexts.value(0)));
     if (!figures.boxes.isEmpty())
         failures.append(QStringLiteral("the window showed %1 message box(es), the first: %2")
                             .arg(figures.boxes.size())
@@ -128,6 +133,11 @@ void PrintSoakReport(const SoakFigures &figures, const QStringList &failures)
             samples.append(QStringLiteral("%1 s %2").arg(sample.atSeconds).arg(mib(sample.bytes)));
         line(QString(), QStringLiteral("samples: ") + samples.join(", "));
     }
+    line(QStringLiteral("wrong values"),
+         QStringLiteral("%1 completed cycle(s) read values the module did not hold")
+             .arg(figures.wrongReadings));
+    for (const QString &text : figures.wrongReadingTexts)
+        line(QString(), text);
     line(QStringLiteral("message boxes"), QString::number(figures.boxes.size()));
     if (failures.isEmpty()) {
         line(QStringLiteral("result"), QStringLiteral("PASS"));

@@ -23,6 +23,8 @@ struct SoakFigures
     const DriverResult *driver = nullptr;
     // The texts of message boxes the window tried to show.
     QStringList boxes;
+    std::uint64_t wrongReadings = 0;
+    QStringList wrongReadingTexts;
 };
 
 // Why the run failed; empty when it passed. A hang or a crash ends the process before this.

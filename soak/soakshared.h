@@ -51,8 +51,12 @@ struct SoakShared
     std::atomic<int> busyHandler { -1 };
     std::atomic<std::int64_t> busySinceMs { 0 };
 
-    // Published by the fault driver.
+    // Published by the fault driver: the fault in force, and what the module's registers hold
+    // (-1 while unknown, e.g. during a change).
     std::atomic<FaultKind> activeFault { FaultKind::None };
+    std::atomic<int> moduleFlags { -1 };
+    std::atomic<int> slaveMask { -1 };
+    std::atomic<int> currentValue { -1 };
 };
 
 } // namespace soak

@@ -1,6 +1,7 @@
 #include "windowwatch.h"
 
 #include "app/frmmain.h"
+#include "link/moduleimage.h"
 #include "monitor/pollpanel.h"
 
 #include <QCheckBox>
@@ -13,6 +14,9 @@
 
 namespace {
 const QString LinkPresent = QStringLiteral("Связь присутствует");
+constexpr qsizetype WrongReadingsKept = 5;
+// Ready, busy, polling its slaves.
+constexpr quint16 LastModemState = 2;
 } // namespace
 
 WindowWatch::WindowWatch(TfrmMain &window, soak::SoakShared &shared, std::int64_t boundMs)
@@ -51,6 +55,9 @@ void WindowWatch::begin(QObject *receiver)
         m_handler = soak::Handler::Other;
     m_shared.busySinceMs = soak::NowMs();
     m_shared.busyHandler = int(m_handler);
+    m_moduleFlags = m_shared.moduleFlags;
+    m_slaveMask = m_shared.slaveMask;
+    m_currentValue = m_shared.currentValue;
     m_started = std::chrono::steady_clock::now();
 }
 
@@ -72,6 +79,7 @@ void WindowWatch::end()
     if (m_handler == soak::Handler::Poll) {
         if (polling) {
             ++m_shared.cycles;
+            checkReadings();
             if (m_lost && green) {
                 ++m_shared.recoveries;
                 m_lost = false;
@@ -113,4 +121,35 @@ void WindowWatch::noteProgress()
     const std::int64_t now = soak::NowMs();
     m_times.longestQuietMs = std::max(m_times.longestQuietMs, now - m_shared.lastProgressMs);
     m_shared.lastProgressMs = now;
+}
+
+void WindowWatch::checkReadings()
+{
+    // A value the driver changed while the cycle ran may be either; it is not judged.
+    const auto held = [](int atStart, int now) {
+        return atStart >= 0 && atStart == now;
+    };
+    QStringList wrong;
+    if (held(m_moduleFlags, m_shared.moduleFlags) && ModuleImage.moduleFlags != m_moduleFlags)
+        wrong.append(QStringLiteral("module flags %1 (module %2)")
+                         .arg(ModuleImage.moduleFlags)
+                         .arg(m_moduleFlags));
+    if (held(m_currentValue, m_shared.currentValue) && ModuleImage.currentValue != m_currentValue)
+        wrong.append(QStringLiteral("current %1 (module %2)")
+                         .arg(ModuleImage.currentValue)
+                         .arg(m_currentValue));
+    if (held(m_slaveMask, m_shared.slaveMask) && ModuleImage.slaveStatus != m_slaveMask)
+        wrong.append(QStringLiteral("HART slaves %1 (module %2)")
+                         .arg(ModuleImage.slaveStatus)
+                         .arg(m_slaveMask));
+    if (ModuleImage.modemState > LastModemState)
+        wrong.append(QStringLiteral("HART modem state %1").arg(ModuleImage.modemState));
+    if (wrong.isEmpty())
+        return;
+    ++m_wrongReadings;
+    if (m_wrongReadingTexts.size() < WrongReadingsKept)
+        m_wrongReadingTexts.append(
+            QStringLiteral("cycle %1 during %2: %3")
+                .arg(m_shared.cycles.load())
+                .arg(QLatin1String(soak::FaultName(m_shared.activeFault)), wrong.join(", ")));
 }

@@ -4,6 +4,8 @@
 
 #include "soakshared.h"
 
+#include <QStringList>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -41,12 +43,17 @@ public:
     void end();
 
     const HandlerTimes &times() const { return m_times; }
+    // Completed poll cycles that left values in the module image other than the module held
+    // all through the cycle: a reply taken for another request's. The first few described.
+    std::uint64_t wrongReadings() const { return m_wrongReadings; }
+    const QStringList &wrongReadingTexts() const { return m_wrongReadingTexts; }
 
 private:
     bool isPolling() const;
     bool isGreen() const;
     int shownCurrent() const;
     void noteProgress();
+    void checkReadings();
 
     TPollPanel *m_panel;
     QLineEdit *m_period;
@@ -60,4 +67,10 @@ private:
     std::chrono::steady_clock::time_point m_started;
     // A poll cycle failed and no cycle has succeeded since.
     bool m_lost = false;
+    // What the module held when the current event began.
+    int m_moduleFlags = -1;
+    int m_slaveMask = -1;
+    int m_currentValue = -1;
+    std::uint64_t m_wrongReadings = 0;
+    QStringList m_wrongReadingTexts;
 };
