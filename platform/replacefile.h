@@ -12,7 +12,7 @@ namespace platform {
 // or the new one, whole. A link stays a link, the file keeps its permissions, and a read-only
 // file is not replaced. On POSIX the folder is synced after the rename so the new name
 // survives a power loss, and a write killed half-way leaves at most `file` + ".saving"
-// behind, whole, which the next write removes. Returns an empty text on success, else the
+// behind, which the next write removes. Returns an empty text on success, else the
 // reason.
 QString ReplaceFile(const QString &file, const std::function<bool(QIODevice &)> &write);
 
