@@ -8,11 +8,14 @@
 #include "modulefixture.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 namespace {
@@ -59,6 +62,8 @@ private slots:
     void modeSwitchChangesOnlyTheCaption();
     void replyIsDecodedForTheCommandSent_data();
     void replyIsDecodedForTheCommandSent();
+    void textsFitAndNothingOverlaps_data();
+    void textsFitAndNothingOverlaps();
 
 private:
     template<typename T> T *control(const char *name) const
@@ -611,6 +616,86 @@ void TestHartCommand::replyIsDecodedForTheCommandSent()
 
     QCOMPARE(boxes->texts(), QStringList {});
     QCOMPARE(control<QLabel>("lblReplyDecoded")->text(), decoded);
+}
+
+void TestHartCommand::textsFitAndNothingOverlaps_data()
+{
+    QTest::addColumn<int>("larger");
+    QTest::newRow("default font") << 0;
+    QTest::newRow("one point larger") << 1;
+}
+
+// At the default font and one point larger: every caption fits its control, no two controls
+// overlap, and the longest decoded reply (command 3 with four variables) fits its three lines.
+void TestHartCommand::textsFitAndNothingOverlaps()
+{
+    QFETCH(int, larger);
+    // The application's font is in force when the widget is made, as in the tool.
+    const QFont usual = QApplication::font();
+    struct Restore
+    {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore { usual };
+    QFont font = usual;
+    font.setPointSize(font.pointSize() + larger);
+    QApplication::setFont(font);
+    widget = std::make_unique<THartCommand>();
+    QCOMPARE(widget->font().pointSize(), usual.pointSize() + larger);
+    widget->InitHartGrids();
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+
+    fixture->poke(RegHartRxCount, 24);
+    const QList<quint16> variables { 0x8040, 0x0000, 0x4027, 0xE0,   0x2000, 0xC841,
+                                     0x0000, 0x3F07, 0xA981, 0x39FC, 0x9641, 0x0000 };
+    for (int i = 0; i < variables.size(); ++i)
+        fixture->poke(quint16(RegHartRxData + i), variables[i]);
+    fillRequest(QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("0"));
+    click("btWriteTxBuffer");
+    fixture->poke(RegHartRxCount, 24);
+    for (int i = 0; i < variables.size(); ++i)
+        fixture->poke(quint16(RegHartRxData + i), variables[i]);
+    click("btReadRxBuffer");
+    QLabel *decoded = control<QLabel>("lblReplyDecoded");
+    QVERIFY2(decoded->text().startsWith(QStringLiteral("ток ")), qPrintable(decoded->text()));
+    QVERIFY2(decoded->heightForWidth(decoded->width()) <= decoded->height(),
+             qPrintable(decoded->text()));
+
+    QList<QWidget *> controls;
+    for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            controls.append(child);
+    }
+    QVERIFY(controls.size() >= 16);
+    for (QWidget *child : controls) {
+        const QString name = child->objectName();
+        if (auto *label = qobject_cast<QLabel *>(child); label && !label->wordWrap())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
+        if (auto *button = qobject_cast<QPushButton *>(child))
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(name));
+        if (auto *edit = qobject_cast<QLineEdit *>(child)) {
+            // The text area the style leaves inside the frame, less the edit's own margins.
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.lineWidth
+                = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+            const int room
+                = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width()
+                - 4;
+            QVERIFY2(edit->fontMetrics().horizontalAdvance(QStringLiteral("65535")) <= room,
+                     qPrintable(name + QStringLiteral(" room %1").arg(room)));
+        }
+        for (QWidget *other : controls) {
+            if (other != child)
+                QVERIFY2(!child->geometry().intersects(other->geometry()),
+                         qPrintable(name + u' ' + other->objectName()));
+        }
+    }
+    // The caption column fits its widest caption in both grids.
+    for (THartGrid *grid : { txGrid(), rxGrid() })
+        QVERIFY(grid->verticalHeader()->width()
+                >= grid->fontMetrics().horizontalAdvance(QStringLiteral("ЗН. (H)")));
 }
 
 QTEST_MAIN(TestHartCommand)

@@ -1,4 +1,5 @@
 #include "app/frmmain.h"
+#include "hart/hartgrid.h"
 #include "hart/hartparams.h"
 #include "link/linkstate.h"
 #include "link/moduleimage.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +22,8 @@
 
 #include "common/radiogroup.h"
 
-// The HART modem parameters dialog against the in-process module, opened from the main menu.
+// The HART modem parameters dialog against the in-process module, alone and opened from the main
+// menu; and the main window's HART group as its creation leaves it.
 class TestHartParams : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,7 @@ private slots:
     void failedReadChangesNoField();
     void menuOpensItEmptyWithTimersSuspended_data();
     void menuOpensItEmptyWithTimersSuspended();
+    void mainWindowPreparesTheCommandHalf();
 
 private:
     template<typename T> T *control(const char *name) const
@@ -317,6 +321,36 @@ void TestHartParams::menuOpensItEmptyWithTimersSuspended()
     QCOMPARE(poll->tmPoll.enabled(), polling);
     QCOMPARE(poll->tmLink.enabled(), !polling);
     QVERIFY(writes().isEmpty());
+}
+
+// The main window's creation ends with both HART grids prepared, and the command half stands
+// below the modem status rows inside the HART group.
+void TestHartParams::mainWindowPreparesTheCommandHalf()
+{
+    dialog.reset();
+    TempExecutable exe;
+    TfrmMain window;
+    auto *group = window.findChild<QGroupBox *>(QStringLiteral("gbHartInfo"));
+    QVERIFY(group);
+    for (const char *name : { "sgTransferedBuffer", "sgReceivedBuffer" }) {
+        auto *grid = group->findChild<THartGrid *>(QLatin1String(name));
+        QVERIFY2(grid, name);
+        QCOMPARE(grid->colCount(), 26);
+        QCOMPARE(grid->cell(0, 0), QStringLiteral("ПОЗ."));
+        QCOMPARE(grid->cell(0, 1), QStringLiteral("ЗН. (H)"));
+        QCOMPARE(grid->cell(25, 0), QStringLiteral("24"));
+    }
+    QVERIFY(!group->findChild<THartGrid *>(QStringLiteral("sgTransferedBuffer"))->isEnabled());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto below = [group](const char *upper, const char *lower) {
+        const QWidget *a = group->findChild<QWidget *>(QLatin1String(upper));
+        const QWidget *b = group->findChild<QWidget *>(QLatin1String(lower));
+        return a && b
+            && b->mapTo(group, QPoint()).y() > a->mapTo(group, QPoint(0, a->height())).y();
+    };
+    QVERIFY(below("edSSE_1", "edSlaveAddress"));
+    QVERIFY(below("lbStatusHART_Modem", "edSlaveAddress"));
 }
 
 QTEST_MAIN(TestHartParams)
