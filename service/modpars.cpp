@@ -24,6 +24,7 @@ TModPars *ModPars = nullptr;
 namespace {
 const QColor Silver(192, 192, 192);
 const QColor Gray(128, 128, 128);
+const QColor DisplayText(0, 0, 0);
 constexpr quint16 MaxStation = 247;
 constexpr qint32 MaxModuleNumber = 2047;
 constexpr quint8 LetterA = 65;
@@ -56,8 +57,11 @@ TModPars::TModPars(QWidget *parent)
     , ui(new Ui::TModPars)
 {
     ui->setupUi(this);
-    for (QWidget *display : { ui->edName, ui->edVer, ui->edCalibDate })
+    // Always disabled, but what they show is read: dark text on the silver ground.
+    for (QWidget *display : { ui->edName, ui->edVer, ui->edCalibDate }) {
         paintBackground(display, Silver);
+        SetPaletteColour(display, QPalette::Text, DisplayText);
+    }
     ui->edNumber->installEventFilter(this);
     ui->edManuf->installEventFilter(this);
 

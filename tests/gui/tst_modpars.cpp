@@ -1,20 +1,27 @@
+#include "app/frmmain.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
 #include "link/moduleimage.h"
+#include "monitor/pollpanel.h"
 #include "platform/clock.h"
 #include "service/modpars.h"
 #include "service/password.h"
 
 #include "messageboxes.h"
 #include "modulefixture.h"
+#include "tempexecutable.h"
 #include "testpasswords.h"
 #include "typing.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 // The service parameters dialog against the in-process module, with the test's own password.
 class TestModPars : public QObject
@@ -46,6 +53,7 @@ private slots:
     void linkFailureMidwayKeepsEarlierWrites();
     void enterInAFieldWrites();
     void numberTakesDigitsOnly();
+    void menuOpensItWithTimersSuspended();
 
 private:
     enum class Answer { Accept, Refuse };
@@ -154,8 +162,12 @@ void TestModPars::startsBlankWithTheFocusOnTheAddress()
     QVERIFY(edit("edNumber")->isEnabled() && edit("edManuf")->isEnabled());
     QVERIFY(!edit("edName")->isEnabled() && edit("edName")->isReadOnly());
     QVERIFY(!edit("edVer")->isEnabled() && !edit("edCalibDate")->isEnabled());
-    QCOMPARE(edit("edName")->palette().color(QPalette::Disabled, QPalette::Base),
-             QColor(192, 192, 192));
+    for (const char *name : { "edName", "edVer", "edCalibDate" }) {
+        const QPalette palette = edit(name)->palette();
+        QCOMPARE(palette.color(QPalette::Disabled, QPalette::Base), QColor(192, 192, 192));
+        // Readable although disabled.
+        QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), QColor(0, 0, 0));
+    }
     QVERIFY(module->transactions().isEmpty());
 }
 
@@ -656,6 +668,49 @@ void TestModPars::numberTakesDigitsOnly()
     QTest::keyClick(number, Qt::Key_Backspace);
     QTest::keyClicks(number, QStringLiteral("45"));
     QCOMPARE(number->text(), QStringLiteral("1245"));
+}
+
+void TestModPars::menuOpensItWithTimersSuspended()
+{
+    TempExecutable exe;
+    TfrmMain window;
+    TPollPanel *poll = window.pollPanel();
+    poll->cbUseHotlink()->setChecked(true);
+    poll->chbPoll()->setChecked(true);
+    QAction *item = window.findChild<QAction *>(QStringLiteral("miModPars"));
+    QVERIFY(item->isEnabled());
+
+    // Answers the password dialog when it shows, then looks at the dialog and closes it.
+    QStringList seen;
+    std::function<void()> step = [&] {
+        if (password->isVisible()) {
+            seen.append(QStringLiteral("password %1 %2")
+                            .arg(poll->tmPoll.enabled())
+                            .arg(poll->tmLink.enabled()));
+            TypeText(password->findChild<QLineEdit *>(QStringLiteral("edPass")),
+                     TestPassportPassword);
+            password->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+        } else if (ModPars && ModPars->isVisible()) {
+            seen.append(QStringLiteral("dialog %1 %2 %3")
+                            .arg(poll->tmPoll.enabled())
+                            .arg(poll->tmLink.enabled())
+                            .arg(ModPars->findChild<QLineEdit *>("edNumber")->isEnabled()));
+            ModPars->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+            return;
+        }
+        QTimer::singleShot(0, step);
+    };
+    QTimer::singleShot(0, step);
+    item->trigger();
+    QVERIFY(!ModPars);
+    QTimer::singleShot(0, step);
+    item->trigger();
+
+    QCOMPARE(seen, (QStringList { "password 0 0", "dialog 0 0 1", "dialog 0 0 1" }));
+    QVERIFY(!ModPars);
+    QVERIFY(poll->tmPoll.enabled());
+    QVERIFY(!poll->tmLink.enabled());
+    QVERIFY(module->transactions().isEmpty());
 }
 
 QTEST_MAIN(TestModPars)
