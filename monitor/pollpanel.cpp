@@ -129,7 +129,7 @@ void TPollPanel::tmLinkTimer()
     lamp->repaint();
 
     if (!LinkProbe()) {
-        indicator->ShowLinkState(KALVEX_NO_ANSWER);
+        indicator->ShowLinkState(LinkNoAnswer);
         LinkLibrary().SetTout(LostTimeout);
         tmLink.setInterval(LostProbePeriod);
         indicator->linkUp = false;
