@@ -26,10 +26,11 @@ test-asan: bootstrap
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@bash tests/sanitizers/run $(ASAN_BUILD) -j $(JOBS)
 
-# Each libFuzzer target for FUZZ_SECONDS; what they find is merged into fuzz/corpus/.
+# Each libFuzzer target for FUZZ_SECONDS; what they find is merged into fuzz/corpus/. Built by
+# clang, whose warnings differ from g++'s: they are shown but do not stop the fuzzing.
 fuzz:
 	@bash scripts/bootstrap fuzz
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Debug -DVK_FUZZ=ON >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Debug -DVK_FUZZ=ON -DVK_WERROR=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

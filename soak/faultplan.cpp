@@ -7,7 +7,8 @@ using soak::FaultKind;
 
 namespace {
 
-constexpr int LongestHoldMs = 4000;
+// Longer than a failing poll cycle and its two probes (4.5 s), so the lost-link probes run too.
+constexpr int LongestHoldMs = 6000;
 constexpr int WarmUpHoldMs = 600;
 
 // How often each kind comes, relative to the others.
@@ -96,7 +97,7 @@ Episode FaultPlan::make(FaultKind kind, int longestHoldMs)
             = { QStringLiteral("late %1 %2").arg(between(300, 1500)).arg(between(1, 4)) };
         break;
     case FaultKind::Restart:
-        episode.holdMs = between(0, std::min(3000, longestHoldMs));
+        episode.holdMs = between(0, std::min(5000, longestHoldMs));
         break;
     case FaultKind::Input:
         // 0.0 .. 22.0 mA in steps of 0.1: under and over the range as well as inside it.
