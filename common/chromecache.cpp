@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -18,6 +18,7 @@ namespace {
 // Room for every frame look of the main window's panels in each of their states; past it (a
 // window resized over and over) the pictures are drawn anew.
 constexpr qint64 MaxPictureBytes = 16 * 1024 * 1024;
+constexpr double InchesPerMeter = 0.0254;
 
 // Everything a frame's picture is drawn from; equal keys give equal pictures.
 struct PictureKey
@@ -28,6 +29,7 @@ struct PictureKey
     int direction = 0;
     qint64 palette = 0;
     qreal ratio = 1;
+    int dpi = 0;
     QFont font;
     std::array<int, 7> details {};
     QString text;
@@ -79,18 +81,29 @@ public:
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
-        // Complex controls numbered apart from the primitive elements.
-        PictureKey key = keyOf(-1 - int(control), option, painter);
-        key.details
-            = { int(box->textAlignment),    int(box->textColor.rgba()), box->lineWidth,
-                box->midLineWidth,          int(box->features),         int(box->subControls),
-                int(box->activeSubControls) };
+        // Complex controls numbered apart from the primitive elements. Only the frame comes
+        // from a picture: the title is drawn as text, so it renders exactly as anywhere else
+        // whatever the screen's resolution.
+        QStyleOptionGroupBox frame(*box);
+        frame.subControls &= SC_GroupBoxFrame;
+        PictureKey key = keyOf(-1 - int(control), &frame, painter);
+        key.details = { int(box->textAlignment),
+                        box->lineWidth,
+                        box->midLineWidth,
+                        int(box->features),
+                        int(frame.subControls),
+                        0,
+                        0 };
         key.text = box->text;
-        drawCached(key, option, painter, [&](const QRect &rect, QPainter *into) {
-            QStyleOptionGroupBox local(*box);
+        drawCached(key, &frame, painter, [&](const QRect &rect, QPainter *into) {
+            QStyleOptionGroupBox local(frame);
             local.rect = rect;
             baseStyle()->drawComplexControl(control, &local, into, widget);
         });
+        QStyleOptionGroupBox rest(*box);
+        rest.subControls &= ~SC_GroupBoxFrame;
+        if (rest.subControls)
+            baseStyle()->drawComplexControl(control, &rest, painter, widget);
     }
 
 private:
@@ -104,6 +117,7 @@ private:
         key.direction = int(option->direction);
         key.palette = option->palette.cacheKey();
         key.ratio = painter->device()->devicePixelRatio();
+        key.dpi = painter->device()->logicalDpiY();
         key.font = painter->font();
         return key;
     }
@@ -127,8 +141,13 @@ private:
                 pictureBytes = 0;
             }
             pictureBytes += bytes;
-            QPixmap picture(option->rect.size() * key.ratio);
+            // An image rather than a pixmap: it takes the target's resolution, so that point
+            // sizes of the title font come out as large as on the screen.
+            const QPaintDevice *target = painter->device();
+            QImage picture(option->rect.size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
             picture.setDevicePixelRatio(key.ratio);
+            picture.setDotsPerMeterX(qRound(target->logicalDpiX() / InchesPerMeter));
+            picture.setDotsPerMeterY(qRound(target->logicalDpiY() / InchesPerMeter));
             picture.fill(Qt::transparent);
             QPainter into(&picture);
             into.setFont(painter->font());
@@ -139,10 +158,10 @@ private:
             into.end();
             found = pictures.insert(key, picture);
         }
-        painter->drawPixmap(option->rect.topLeft(), *found);
+        painter->drawImage(option->rect.topLeft(), *found);
     }
 
-    mutable QHash<PictureKey, QPixmap> pictures;
+    mutable QHash<PictureKey, QImage> pictures;
     mutable qint64 pictureBytes = 0;
 };
 
