@@ -79,6 +79,33 @@ void THartGrid::changeEvent(QEvent *event)
         fitToFont();
 }
 
+bool THartGrid::atTabEnd(bool next) const
+{
+    const QModelIndex current = currentIndex();
+    return !current.isValid()
+        || (next ? current.column() >= shownColumns - 1 : current.column() <= 0);
+}
+
+// Tab goes from value cell to value cell; past the last one (Shift+Tab: before the first) it goes
+// on to the next control instead of round the grid again, so the keyboard can leave the grid.
+bool THartGrid::focusNextPrevChild(bool next)
+{
+    if (atTabEnd(next))
+        return QWidget::focusNextPrevChild(next);
+    return QTableWidget::focusNextPrevChild(next);
+}
+
+// The same for Tab typed while a cell is being edited: the text is kept, then the focus leaves.
+void THartGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+    const bool leaving
+        = (forward || hint == QAbstractItemDelegate::EditPreviousItem) && atTabEnd(forward);
+    QTableWidget::closeEditor(editor, leaving ? QAbstractItemDelegate::NoHint : hint);
+    if (leaving)
+        QWidget::focusNextPrevChild(forward);
+}
+
 // Columns as narrow as a byte's widest text allows, rows as high as the font needs, and the
 // grid exactly as high as its two rows and the scroll bar.
 void THartGrid::fitToFont()

@@ -26,9 +26,13 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void fitToFont();
+    // Whether Tab (next) or Shift+Tab would go round from the last or first value cell.
+    bool atTabEnd(bool next) const;
 
     int shownColumns = DataColumnsMax;
 };

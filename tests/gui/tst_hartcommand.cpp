@@ -278,6 +278,17 @@ void TestHartCommand::typedCellsAreSent()
     type(QStringLiteral("2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     type(QStringLiteral("A0"));
+    // Past the last cell Tab leaves the grid, and Shift+Tab from the first goes back before it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>("btWriteTxBuffer"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), txGrid());
+    QCOMPARE(txGrid()->currentColumn(), 2);
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(txGrid()->currentColumn(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), count);
     fixture->clear();
     click("btWriteTxBuffer");
 
