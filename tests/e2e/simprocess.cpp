@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -99,4 +100,28 @@ QStringList SimProcess::logLines() const
     if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList SimProcess::transactions(qsizetype from) const
+{
+    static const QRegularExpression line(
+        QStringLiteral("fn=(\\d+) first=(\\d+) count=(\\d+) result=(ok|none|exception:(\\d+))(?: "
+                       "values=(\\S+))?"));
+    QStringList result;
+    const QStringList lines = logLines();
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const auto match = line.match(lines[i]);
+        if (!match.hasMatch())
+            continue;
+        const bool write = match.captured(1) == QLatin1String("16");
+        QString word = (write ? u'W' : u'R') + match.captured(2) + u'x' + match.captured(3);
+        if (write)
+            word += u'=' + match.captured(6);
+        if (match.captured(4) == QLatin1String("none"))
+            word += u'-';
+        else if (!match.captured(5).isEmpty())
+            word += u'!' + match.captured(5);
+        result.append(word);
+    }
+    return result;
 }

@@ -43,6 +43,10 @@ public:
     QString control(const QString &command) const;
     // The transaction log written so far, one line per transaction.
     QStringList logLines() const;
+    // The transactions of the log from line `from` on, as words: "R1024x3" for a read,
+    // "W272x3=200,1,2" for a write with its values, "-" added when no reply went out and "!N"
+    // when exception N did.
+    QStringList transactions(qsizetype from = 0) const;
 
 private:
     QProcess m_process;

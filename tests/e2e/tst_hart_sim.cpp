@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,7 +29,6 @@ private slots:
 
 private:
     // The writes and reads in the sim's log since `from`, as "W292x3=0,1,0" / "R398x2".
-    QStringList transactions(qsizetype from) const;
     template<typename T> T *control(const char *name) const
     {
         T *found = window->findChild<T *>(QLatin1String(name));
@@ -69,23 +67,6 @@ void TestHartSim::cleanup()
     boxes.reset();
     exe.reset();
     sim.reset();
-}
-
-QStringList TestHartSim::transactions(qsizetype from) const
-{
-    static const QRegularExpression line(
-        QStringLiteral("fn=(\\d+) first=(\\d+) count=(\\d+) result=ok(?: values=(\\S+))?"));
-    QStringList result;
-    const QStringList lines = sim->logLines();
-    for (qsizetype i = from; i < lines.size(); ++i) {
-        const auto match = line.match(lines[i]);
-        if (!match.hasMatch())
-            continue;
-        const bool write = match.captured(1) == QLatin1String("16");
-        result.append((write ? u'W' : u'R') + match.captured(2) + u'x' + match.captured(3)
-                      + (write ? u'=' + match.captured(4) : QString()));
-    }
-    return result;
 }
 
 void TestHartSim::commandAndReply_data()
@@ -143,7 +124,7 @@ void TestHartSim::commandAndReply()
     qsizetype mark = sim->logLines().size();
     QTest::mouseClick(control<QPushButton>("btWriteTxBuffer"), Qt::LeftButton);
     QCOMPARE(boxes->texts(), QStringList {});
-    QCOMPARE(transactions(mark), sent);
+    QCOMPARE(sim->transactions(mark), sent);
 
     // The module's modem is busy with the exchange for a while; the poll shows when it is done.
     TPollPanel *poll = window->pollPanel();
@@ -159,7 +140,8 @@ void TestHartSim::commandAndReply()
     QTest::mouseClick(control<QPushButton>("btReadRxBuffer"), Qt::LeftButton);
     QCOMPARE(boxes->texts(), QStringList {});
     const int words = int(replyBytes.size() + 1) / 2;
-    QCOMPARE(transactions(mark), (QStringList { "R398x2", QStringLiteral("R400x%1").arg(words) }));
+    QCOMPARE(sim->transactions(mark),
+             (QStringList { "R398x2", QStringLiteral("R400x%1").arg(words) }));
     THartGrid *reply = control<THartGrid>("sgReceivedBuffer");
     QStringList shown;
     for (int column = 1; column < reply->colCount(); ++column)

@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -39,7 +38,6 @@ private slots:
 
 private:
     // The log lines since `from` as "R257x1" / "W257x1=5" words.
-    QStringList transactions(qsizetype from) const;
     void openDialog();
     QLineEdit *edit(const char *name) const { return dialog->findChild<QLineEdit *>(name); }
     QComboBox *combo(const char *name) const { return dialog->findChild<QComboBox *>(name); }
@@ -87,25 +85,6 @@ void TestServiceSim::cleanup()
     sim.reset();
 }
 
-QStringList TestServiceSim::transactions(qsizetype from) const
-{
-    static const QRegularExpression line(
-        QStringLiteral("fn=(\\d+) first=(\\d+) count=(\\d+) result=(\\S+)(?: values=(\\S+))?"));
-    QStringList result;
-    const QStringList lines = sim->logLines();
-    for (qsizetype i = from; i < lines.size(); ++i) {
-        const auto match = line.match(lines[i]);
-        if (!match.hasMatch())
-            continue;
-        QString word = (match.captured(1) == QLatin1String("3") ? u'R' : u'W') + match.captured(2)
-            + u'x' + match.captured(3);
-        if (match.captured(1) == QLatin1String("16"))
-            word += u'=' + match.captured(5);
-        result.append(word);
-    }
-    return result;
-}
-
 void TestServiceSim::openDialog()
 {
     dialog.reset();
@@ -127,7 +106,7 @@ void TestServiceSim::readsTheServiceData()
 
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
     QCOMPARE(
-        transactions(mark),
+        sim->transactions(mark),
         (QStringList { "R257x1", "R258x1", "R259x1", "R0x1", "R3x1", "R1x1", "R2x1", "R256x1" }));
     QCOMPARE(edit("edAdress")->text(), QStringLiteral("1"));
     QCOMPARE(combo("cbSpeed")->currentText(), QStringLiteral("19200"));
@@ -153,7 +132,7 @@ void TestServiceSim::newStationTakesEffectAfterTheModulesRestart()
 
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
     const QString dateWord = QString::number((25 << 10) | (2 << 6) | 0x20 | 1);
-    QCOMPARE(transactions(mark),
+    QCOMPARE(sim->transactions(mark),
              (QStringList { "W257x1=5", "W258x1=192", "W259x1=2", "W1912x1=43690",
                             QStringLiteral("W1x1=%1").arg((2 << 11) + 281), "W1912x1=43690",
                             "W2x1=" + dateWord }));
@@ -177,7 +156,7 @@ void TestServiceSim::newStationTakesEffectAfterTheModulesRestart()
     mark = sim->logLines().size();
     click("btRead");
     QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
-    QVERIFY(transactions(mark).isEmpty());
+    QVERIFY(sim->transactions(mark).isEmpty());
     QCOMPARE(edit("edAdress")->text(), QString());
     dialog.reset();
 

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,7 +31,6 @@ private slots:
 
 private:
     // The log lines since `from` as "R1024x3" / "W272x3=..." words; "-" marks no reply.
-    QStringList transactions(qsizetype from) const;
     QString indicatorText() const
     {
         return window->findChild<QLabel *>(QStringLiteral("lbConnectionStatus"))->text();
@@ -73,45 +71,24 @@ void TestWindowSim::cleanup()
     sim.reset();
 }
 
-QStringList TestWindowSim::transactions(qsizetype from) const
-{
-    static const QRegularExpression line(
-        QStringLiteral("fn=(\\d+) first=(\\d+) count=(\\d+) result=(\\S+)(?: values=(\\S+))?"));
-    QStringList result;
-    const QStringList lines = sim->logLines();
-    for (qsizetype i = from; i < lines.size(); ++i) {
-        const auto match = line.match(lines[i]);
-        if (!match.hasMatch())
-            continue;
-        QString word = (match.captured(1) == QLatin1String("3") ? u'R' : u'W') + match.captured(2)
-            + u'x' + match.captured(3);
-        if (match.captured(1) == QLatin1String("16"))
-            word += u'=' + match.captured(5);
-        if (match.captured(4) == QLatin1String("none"))
-            word += u'-';
-        result.append(word);
-    }
-    return result;
-}
-
 void TestWindowSim::pollSilenceAndRecovery()
 {
     TPollPanel *poll = window->pollPanel();
-    QCOMPARE(transactions(0), (QStringList { "R272x3", "R1024x1" }));
+    QCOMPARE(sim->transactions(0), (QStringList { "R272x3", "R1024x1" }));
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
 
     sim->control(QStringLiteral("input 12"));
     qsizetype mark = sim->logLines().size();
     poll->chbPoll()->click();
     poll->tmPollTimer();
-    QCOMPARE(transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
+    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
     QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text(),
              QStringLiteral("12000"));
 
     mark = sim->logLines().size();
     QCOMPARE(sim->control(QStringLiteral("silence on")), QStringLiteral("ok"));
     poll->tmPollTimer();
-    QCOMPARE(transactions(mark),
+    QCOMPARE(sim->transactions(mark),
              (QStringList { "R1024x3-", "R1024x3-", "R1024x3-", "R1024x1-", "R1024x1-" }));
     QVERIFY(!poll->chbPoll()->isChecked());
     QVERIFY(poll->tmLink.enabled());
@@ -120,7 +97,7 @@ void TestWindowSim::pollSilenceAndRecovery()
     mark = sim->logLines().size();
     QCOMPARE(sim->control(QStringLiteral("silence off")), QStringLiteral("ok"));
     poll->tmLinkTimer();
-    QCOMPARE(transactions(mark), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x1", "R272x3" }));
     QVERIFY(poll->chbPoll()->isChecked());
     QVERIFY(!poll->tmLink.enabled());
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
@@ -147,7 +124,7 @@ void TestWindowSim::moduleComesBackOnANewPort()
     QVERIFY2(sim->start(), qPrintable(sim->errorString()));
     QCOMPARE(sim->control(QStringLiteral("set 272 600")), QStringLiteral("ok"));
     poll->tmLinkTimer();
-    QCOMPARE(transactions(0), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(sim->transactions(0), (QStringList { "R1024x1", "R272x3" }));
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
     QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
              QStringLiteral("600"));
@@ -164,7 +141,7 @@ void TestWindowSim::writeParametersThenRestart()
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btWrite")), Qt::LeftButton);
 
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
-    QCOMPARE(transactions(mark), (QStringList { "W272x3=200,1,2", "W1911x1=43690" }));
+    QCOMPARE(sim->transactions(mark), (QStringList { "W272x3=200,1,2", "W1911x1=43690" }));
     QCOMPARE(sleeps, QList<unsigned> { 3000 });
     QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
     QCOMPARE(sim->control(QStringLiteral("get 274")), QStringLiteral("2"));
