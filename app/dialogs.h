@@ -1,10 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 // Shows a dialog modally for one showing: the timers are suspended before it is created and
-// resumed after it has been destroyed, on every way out.
-template<typename Dialog, typename Frame> void ShowModalDialog(Dialog *&instance, Frame *frame)
+// resumed after it has been destroyed, on every way out. `mayOpen` runs once the timers are
+// suspended (a password question): when it gives false no dialog is created. `closed` sees the
+// dialog after its showing, before it is destroyed.
+template<typename Dialog, typename Frame, typename MayOpen, typename Closed>
+void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed closed)
 {
     frame->SuspendTimers();
     struct Resume
@@ -12,6 +16,8 @@ template<typename Dialog, typename Frame> void ShowModalDialog(Dialog *&instance
         Frame *frame;
         ~Resume() { frame->ResumeTimers(); }
     } resume { frame };
+    if (!mayOpen())
+        return;
     struct Release
     {
         Dialog *&instance;
@@ -21,4 +27,11 @@ template<typename Dialog, typename Frame> void ShowModalDialog(Dialog *&instance
     instance = dialog.get();
     Release release { instance };
     dialog->exec();
+    closed(std::as_const(*dialog));
+}
+
+template<typename Dialog, typename Frame> void ShowModalDialog(Dialog *&instance, Frame *frame)
+{
+    ShowModalDialog(
+        instance, frame, [] { return true; }, [](const Dialog &) {});
 }

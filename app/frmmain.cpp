@@ -16,6 +16,8 @@
 #include "monitor/modulestatus.h"
 #include "monitor/operatingparams.h"
 #include "monitor/pollpanel.h"
+#include "service/calibrationpassword.h"
+#include "service/frmcalibrate.h"
 #include "service/modpars.h"
 
 #include "ui_frmmain.h"
@@ -52,6 +54,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     ConnectGuarded(ui->miHART_Params, &QAction::triggered, this, &TfrmMain::miHART_ParamsClick);
     ConnectGuarded(ui->miComPars, &QAction::triggered, this, &TfrmMain::miComParsClick);
     ConnectGuarded(ui->miReset, &QAction::triggered, this, &TfrmMain::miResetClick);
+    ConnectGuarded(ui->miCalib, &QAction::triggered, this, &TfrmMain::miCalibClick);
 
     FormCreate();
 
@@ -163,4 +166,17 @@ void TfrmMain::miComParsClick()
 void TfrmMain::miResetClick()
 {
     RestartModule();
+}
+
+void TfrmMain::miCalibClick()
+{
+    bool moduleChanged = false;
+    ShowModalDialog(
+        frmCalibrate, this, [this] { return CheckCalibrationPassword(this); },
+        [&moduleChanged](const TfrmCalibrate &wizard) {
+            moduleChanged = wizard.InProgress || wizard.Step > 0;
+        });
+    // A calibration sets the operating parameters of its own; the panel shows what is in force.
+    if (moduleChanged)
+        ui->gbDataInfo_ch1->RefreshOperatingParams();
 }

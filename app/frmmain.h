@@ -38,6 +38,7 @@ private:
     void miHART_ParamsClick();
     void miComParsClick();
     void miResetClick();
+    void miCalibClick();
 
     Ui::TfrmMain *ui;
     QLabel *portLine;

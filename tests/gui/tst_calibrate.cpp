@@ -1,0 +1,527 @@
+#include "app/frmmain.h"
+#include "link/moduleimage.h"
+#include "monitor/pollpanel.h"
+#include "platform/clock.h"
+#include "platform/inputbox.h"
+#include "service/frmcalibrate.h"
+
+#include "messageboxes.h"
+#include "modulefixture.h"
+#include "tempexecutable.h"
+#include "testpasswords.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using Words = QList<quint16>;
+
+// The calibration wizard against the in-process module: its steps, its module traffic and
+// waits, its checks of the readings and its ways out.
+class TestCalibrate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void opensOnTheWelcomePage();
+    void fullCalibrationTraffic();
+    void inputLimits_data();
+    void inputLimits();
+    void outputStepsTakeAnyReading_data();
+    void outputStepsTakeAnyReading();
+    void unstorableCoefficientWritesNothing();
+    void backFromThreeReMeasuresR20Only();
+    void closing_data();
+    void closing();
+    void enterAndEscapeDoNothing();
+    void failedStartReturnsToWelcomeStillInProgress();
+    void failedReadingRetriedBySameButton();
+    void menuRefusesWithoutPassword_data();
+    void menuRefusesWithoutPassword();
+    void menuRunsTheWizardWithTimersSuspended_data();
+    void menuRunsTheWizardWithTimersSuspended();
+
+private:
+    QPushButton *button(const char *name) { return wizard->findChild<QPushButton *>(name); }
+    QString tip() { return wizard->findChild<QPlainTextEdit *>("meTip")->toPlainText(); }
+    void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // Moves forward to `step`, the module reading `readings` one after another at the steps
+    // that read; fails the test on any message.
+    void advanceTo(int step, const QList<quint16> &readings = { 2633, 52464, 2633, 52464 });
+    Words written(int call) const
+    {
+        const std::vector<quint16> values = module->link.invokes().at(call).values;
+        return Words(values.begin(), values.end());
+    }
+
+    std::unique_ptr<ModuleFixture> module;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<TfrmCalibrate> wizard;
+};
+
+void TestCalibrate::initTestCase()
+{
+    InstallTestPasswords();
+}
+
+void TestCalibrate::init()
+{
+    module = std::make_unique<ModuleFixture>();
+    boxes = std::make_unique<MessageBoxes>();
+    platform::SetTodayHook([] { return QDate(2026, 12, 6); });
+    wizard = std::make_unique<TfrmCalibrate>();
+    wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+}
+
+void TestCalibrate::cleanup()
+{
+    platform::SetInputBoxHook({});
+    wizard.reset();
+    platform::SetTodayHook({});
+    boxes.reset();
+    module.reset();
+}
+
+void TestCalibrate::advanceTo(int step, const QList<quint16> &readings)
+{
+    if (wizard->Step == 0)
+        click("btStart_Prev");
+    while (wizard->Step < step) {
+        if (wizard->Step >= 1 && wizard->Step <= 4)
+            module->poke(1026, readings.at(wizard->Step - 1));
+        click("btClose_Next");
+    }
+    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QCOMPARE(int(wizard->Step), step);
+    module->clear();
+}
+
+void TestCalibrate::opensOnTheWelcomePage()
+{
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Калибровка"));
+    QCOMPARE(tip(), QStringLiteral("Вас приветствует мастер калибровки!"));
+    QVERIFY(wizard->findChild<QPlainTextEdit *>("meTip")->isReadOnly());
+    QCOMPARE(button("btStart_Prev")->text(), QStringLiteral("Начать"));
+    QCOMPARE(button("btClose_Next")->text(), QStringLiteral("Закрыть"));
+    QVERIFY(button("btAbort")->isHidden());
+    QVERIFY(!(wizard->windowFlags() & Qt::WindowCloseButtonHint));
+    for (const char *name : { "btStart_Prev", "btClose_Next", "btAbort" })
+        QVERIFY2(!button(name)->autoDefault() && !button(name)->isDefault(), name);
+    QCOMPARE(int(wizard->Step), 0);
+    QVERIFY(!wizard->InProgress);
+    QCOMPARE(Words(wizard->Coefs.Words.begin(), wizard->Coefs.Words.end()),
+             (Words { 1, 0, 0, 0, 1, 0, 0, 0 }));
+    QVERIFY(module->transactions().isEmpty());
+}
+
+void TestCalibrate::fullCalibrationTraffic()
+{
+    ModuleImage.integrationTime = 100;
+    ModuleImage.inputMode = 1;
+    ModuleImage.outputMode = 2;
+    struct Seen
+    {
+        QString title, tip, prev, next;
+        bool prevShown, abortShown;
+    };
+    QList<Seen> seen;
+    auto look = [&] {
+        seen.append({ wizard->windowTitle(), tip(), button("btStart_Prev")->text(),
+                      button("btClose_Next")->text(), button("btStart_Prev")->isVisible(),
+                      button("btAbort")->isVisible() });
+    };
+
+    click("btStart_Prev");
+    look();
+    // The input at 1 mA and 20 mA, then the output looped back to the input at 1 and 20 mA.
+    for (double milliampere : { 1.0, 20.0, 1.0, 20.0 }) {
+        module->module().setInputCurrent(milliampere);
+        click("btClose_Next");
+        look();
+    }
+    click("btClose_Next");
+    look();
+
+    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QCOMPARE(module->transactions(),
+             (QStringList { "W256x1", "W1912x1", "W8x8", "W272x3", "W1911x1", "R1024x3", "R1024x3",
+                            "R1024x3", "R1024x3", "W1912x1", "W8x8", "W256x1", "W1911x1" }));
+    QCOMPARE(written(0), Words { 0xFFFF });
+    QCOMPARE(written(1), Words { 0xAAAA });
+    QCOMPARE(written(2), (Words { 1, 0, 0, 0, 1, 0, 0, 0 }));
+    QCOMPARE(written(3), (Words { 2000, 0, 0 }));
+    QCOMPARE(written(4), Words { 0xAAAA });
+    QCOMPARE(written(9), Words { 0xAAAA });
+    QCOMPARE(written(10),
+             (Words { 0x0000, 0x619B, 0xFFFC, 0x1115, 0x0002, 0x9F67, 0x000A, 0x50D7 }));
+    QCOMPARE(written(11), Words { 0x6B26 });
+    QCOMPARE(written(12), Words { 0xAAAA });
+    QCOMPARE(module->sleeps,
+             (QList<unsigned> { 250, 250, 3000, 4000, 4000, 4000, 4000, 250, 250, 3000 }));
+    QCOMPARE(ModuleImage.integrationTime, quint16(2000));
+    QCOMPARE(ModuleImage.inputMode, quint16(0));
+    QCOMPARE(ModuleImage.outputMode, quint16(0));
+    QCOMPARE(wizard->Coefs.Readings.R1, quint16(2633));
+    QCOMPARE(wizard->Coefs.Readings.O20, quint16(52464));
+
+    QCOMPARE(seen.size(), 6);
+    const QString back = QStringLiteral("< Назад");
+    const QString next = QStringLiteral("Далее >");
+    const QStringList tips { "Подайте на вход 1 мА", "Подайте на вход 20 мА",
+                             "Установите на выходе 1 мА", "Установите на выходе 20 мА",
+                             "Сохранение коэффициентов" };
+    for (int n = 1; n <= 5; ++n) {
+        const Seen &s = seen[n - 1];
+        QCOMPARE(s.title, QStringLiteral("Калибровка - шаг %1 из 5").arg(n));
+        QCOMPARE(s.tip, tips[n - 1]);
+        QCOMPARE(s.prev, back);
+        QCOMPARE(s.next, next);
+        QCOMPARE(s.prevShown, n > 1);
+        QVERIFY(s.abortShown);
+    }
+    QCOMPARE(seen[5].title, QStringLiteral("Калибровка завершена"));
+    QCOMPARE(seen[5].tip, QStringLiteral("Калибровка успешно завершена!"));
+    QCOMPARE(seen[5].next, QStringLiteral("Закрыть"));
+    QVERIFY(!seen[5].prevShown && !seen[5].abortShown);
+    QVERIFY(!wizard->InProgress);
+
+    // After its restart the module reads the current in µA.
+    module->module().setInputCurrent(12.0);
+    const quint16 reading = module->module().peek(1026).value();
+    QVERIFY2(qAbs(int(reading) - 12000) <= 2, qPrintable(QString::number(reading)));
+}
+
+void TestCalibrate::inputLimits_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("reading");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("1 mA, 2369") << 1 << 2369 << false;
+    QTest::newRow("1 mA, 2370") << 1 << 2370 << true;
+    QTest::newRow("1 mA, 2633") << 1 << 2633 << true;
+    QTest::newRow("1 mA, 2896") << 1 << 2896 << true;
+    QTest::newRow("1 mA, 2897") << 1 << 2897 << false;
+    QTest::newRow("1 mA, 0") << 1 << 0 << false;
+    QTest::newRow("1 mA, 65535") << 1 << 65535 << false;
+    QTest::newRow("20 mA, 47217") << 2 << 47217 << false;
+    QTest::newRow("20 mA, 47218") << 2 << 47218 << true;
+    QTest::newRow("20 mA, 57710") << 2 << 57710 << true;
+    QTest::newRow("20 mA, 57711") << 2 << 57711 << false;
+}
+
+void TestCalibrate::inputLimits()
+{
+    QFETCH(int, step);
+    QFETCH(int, reading);
+    QFETCH(bool, accepted);
+    advanceTo(step);
+    const QString title = wizard->windowTitle();
+    const QString shownTip = tip();
+    module->poke(1026, quint16(reading));
+    click("btClose_Next");
+
+    QCOMPARE(module->transactions(), QStringList { "R1024x3" });
+    QCOMPARE(module->sleeps, QList<unsigned> { 4000 });
+    const quint16 &target = step == 1 ? wizard->Coefs.Readings.R1 : wizard->Coefs.Readings.R20;
+    if (accepted) {
+        QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(int(wizard->Step), step + 1);
+        QCOMPARE(int(target), reading);
+        return;
+    }
+    QCOMPARE(boxes->texts(),
+             QStringList { "Входное значение тока не соответствует требуемому.\n"
+                           "Проверьте схему подключения!" });
+    QCOMPARE(boxes->shown.at(0).icon, platform::MsgIcon::Error);
+    QCOMPARE(int(wizard->Step), step);
+    QCOMPARE(wizard->windowTitle(), title);
+    QCOMPARE(tip(), shownTip);
+    QCOMPARE(int(target), 0);
+}
+
+void TestCalibrate::outputStepsTakeAnyReading_data()
+{
+    QTest::addColumn<int>("o1");
+    QTest::addColumn<int>("o20");
+    QTest::addColumn<Words>("outputWords");
+    QTest::newRow("rising") << 2633 << 52464 << Words { 0x0002, 0x9F67, 0x000A, 0x50D7 };
+    // A falling output: the gain is negative, its top bit set.
+    QTest::newRow("O20 < O1") << 30000 << 3000 << Words { 0xFFFE, 0x9437, 0x7ABD, 0x0D79 };
+    QTest::newRow("flat at 0") << 0 << 0 << Words { 0, 0, 0, 0 };
+}
+
+void TestCalibrate::outputStepsTakeAnyReading()
+{
+    QFETCH(int, o1);
+    QFETCH(int, o20);
+    QFETCH(Words, outputWords);
+    advanceTo(6, { 2633, 52464, quint16(o1), quint16(o20) });
+    QCOMPARE(wizard->Coefs.Readings.O1, quint16(o1));
+    QCOMPARE(wizard->Coefs.Readings.O20, quint16(o20));
+    Words stored;
+    for (quint16 reg = 12; reg <= 15; ++reg)
+        stored.append(module->module().peek(reg).value());
+    QCOMPARE(stored, outputWords);
+}
+
+void TestCalibrate::unstorableCoefficientWritesNothing()
+{
+    // A flat output near the top of the scale needs an offset beyond 32767.
+    advanceTo(5, { 2633, 52464, 40000, 40000 });
+    click("btClose_Next");
+
+    QCOMPARE(boxes->texts().size(), 1);
+    QVERIFY2(boxes->texts().at(0).contains(QStringLiteral("смещение выхода")),
+             qPrintable(boxes->texts().at(0)));
+    QVERIFY(module->transactions().isEmpty());
+    QCOMPARE(int(wizard->Step), 5);
+    QVERIFY(wizard->InProgress);
+    QCOMPARE(module->module().peek(256), std::optional<quint16>(0xFFFF));
+    // The neutral coefficients of the start stay.
+    QCOMPARE(module->module().peek(8), std::optional<quint16>(1));
+    QCOMPARE(module->module().peek(9), std::optional<quint16>(0));
+}
+
+void TestCalibrate::backFromThreeReMeasuresR20Only()
+{
+    advanceTo(3, { 2700, 52000 });
+    click("btStart_Prev");
+    QCOMPARE(int(wizard->Step), 2);
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Калибровка - шаг 2 из 5"));
+    QCOMPARE(tip(), QStringLiteral("Подайте на вход 20 мА"));
+    QVERIFY(module->transactions().isEmpty());
+    click("btStart_Prev");
+    QCOMPARE(int(wizard->Step), 1);
+    QVERIFY(button("btStart_Prev")->isHidden());
+    QVERIFY(module->transactions().isEmpty());
+    QVERIFY(module->sleeps.isEmpty());
+
+    module->poke(1026, 2640);
+    click("btClose_Next");
+    module->poke(1026, 50000);
+    click("btClose_Next");
+    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QCOMPARE(int(wizard->Step), 3);
+    QCOMPARE(wizard->Coefs.Readings.R1, quint16(2640));
+    QCOMPARE(wizard->Coefs.Readings.R20, quint16(50000));
+
+    // Once more only from 3 to 2: R1 keeps the value of its last reading.
+    module->clear();
+    click("btStart_Prev");
+    module->poke(1026, 51000);
+    click("btClose_Next");
+    QCOMPARE(module->transactions(), QStringList { "R1024x3" });
+    QCOMPARE(wizard->Coefs.Readings.R1, quint16(2640));
+    QCOMPARE(wizard->Coefs.Readings.R20, quint16(51000));
+}
+
+void TestCalibrate::closing_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<int>("answer"); // platform::MsgResult when asked
+    QTest::addColumn<bool>("closes");
+    const int ok = int(platform::MsgResult::Ok);
+    const int cancel = int(platform::MsgResult::Cancel);
+    QTest::newRow("0, Закрыть") << 0 << "btClose_Next" << false << ok << true;
+    QTest::newRow("1, Прервать, Cancel") << 1 << "btAbort" << true << cancel << false;
+    QTest::newRow("1, Прервать, OK") << 1 << "btAbort" << true << ok << true;
+    QTest::newRow("3, Прервать, Cancel") << 3 << "btAbort" << true << cancel << false;
+    QTest::newRow("5, Прервать, OK") << 5 << "btAbort" << true << ok << true;
+    QTest::newRow("6, Закрыть") << 6 << "btClose_Next" << false << ok << true;
+    QTest::newRow("2, window closed, Cancel") << 2 << "" << true << cancel << false;
+}
+
+void TestCalibrate::closing()
+{
+    QFETCH(int, step);
+    QFETCH(QString, button);
+    QFETCH(bool, asks);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    if (step > 0)
+        advanceTo(step);
+    boxes->answers.append(platform::MsgResult(answer));
+    if (button.isEmpty())
+        wizard->close();
+    else
+        click(qPrintable(button));
+
+    QCOMPARE(boxes->shown.size(), asks ? 1 : 0);
+    if (asks) {
+        const platform::MessageBoxRequest &question = boxes->shown.at(0);
+        QCOMPARE(question.text,
+                 QStringLiteral("Вы действительно хотите прервать процесс калибровки?"));
+        QCOMPARE(question.caption, QStringLiteral("Внимание!"));
+        QCOMPARE(question.icon, platform::MsgIcon::Warning);
+        QCOMPARE(question.buttons, platform::MsgButtons::OkCancel);
+        QCOMPARE(question.defaultButton, platform::MsgResult::Cancel);
+        QCOMPARE(question.owner, wizard.get());
+    }
+    QCOMPARE(wizard->isVisible(), !closes);
+    QCOMPARE(int(wizard->Step), step);
+    // Leaving writes nothing more.
+    QVERIFY(module->transactions().isEmpty());
+}
+
+void TestCalibrate::enterAndEscapeDoNothing()
+{
+    advanceTo(2);
+    button("btClose_Next")->setFocus();
+    QTest::keyClick(wizard.get(), Qt::Key_Return);
+    QTest::keyClick(button("btClose_Next"), Qt::Key_Enter);
+    QTest::keyClick(wizard.get(), Qt::Key_Escape);
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(int(wizard->Step), 2);
+    QVERIFY(boxes->shown.isEmpty());
+    QVERIFY(module->transactions().isEmpty());
+}
+
+void TestCalibrate::failedStartReturnsToWelcomeStillInProgress()
+{
+    module->command("silence on");
+    click("btStart_Prev");
+
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(module->transactions(), (QStringList { "W256x1", "W256x1", "W256x1" }));
+    QCOMPARE(int(wizard->Step), 0);
+    QVERIFY(wizard->InProgress);
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Калибровка"));
+    QCOMPARE(button("btStart_Prev")->text(), QStringLiteral("Начать"));
+    QCOMPARE(button("btClose_Next")->text(), QStringLiteral("Закрыть"));
+
+    // Now "Закрыть" asks.
+    boxes->shown.clear();
+    boxes->answers.append(platform::MsgResult::Cancel);
+    click("btClose_Next");
+    QCOMPARE(boxes->shown.size(), 1);
+    QVERIFY(wizard->isVisible());
+
+    // And "Начать" again begins the calibration from its first write.
+    module->command("clear");
+    module->clear();
+    boxes->shown.clear();
+    click("btStart_Prev");
+    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QCOMPARE(module->transactions(),
+             (QStringList { "W256x1", "W1912x1", "W8x8", "W272x3", "W1911x1" }));
+    QCOMPARE(int(wizard->Step), 1);
+}
+
+void TestCalibrate::failedReadingRetriedBySameButton()
+{
+    advanceTo(3);
+    module->command("silence on");
+    click("btClose_Next");
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(int(wizard->Step), 3);
+    QCOMPARE(tip(), QStringLiteral("Установите на выходе 1 мА"));
+
+    module->command("silence off");
+    module->poke(1026, 2700);
+    click("btClose_Next");
+    QCOMPARE(int(wizard->Step), 4);
+    QCOMPARE(wizard->Coefs.Readings.O1, quint16(2700));
+}
+
+void TestCalibrate::menuRefusesWithoutPassword_data()
+{
+    QTest::addColumn<std::optional<QString>>("typed");
+    QTest::newRow("wrong") << std::optional<QString>(QStringLiteral("Cal-6"));
+    QTest::newRow("empty") << std::optional<QString>(QString());
+    QTest::newRow("Cancel") << std::optional<QString>();
+}
+
+void TestCalibrate::menuRefusesWithoutPassword()
+{
+    QFETCH(std::optional<QString>, typed);
+    wizard.reset();
+    TempExecutable exe;
+    TfrmMain window;
+    TPollPanel *poll = window.pollPanel();
+    poll->chbPoll()->setChecked(true);
+    QList<bool> pollingWhileAsked;
+    platform::SetInputBoxHook([&](const platform::InputBoxRequest &) {
+        pollingWhileAsked.append(poll->tmPoll.enabled());
+        return typed;
+    });
+    module->clear();
+    boxes->shown.clear();
+    window.findChild<QAction *>(QStringLiteral("miCalib"))->trigger();
+
+    QCOMPARE(pollingWhileAsked, QList<bool> { false });
+    QCOMPARE(boxes->texts(), QStringList { "Неправильный пароль!" });
+    QVERIFY(!frmCalibrate);
+    QVERIFY(poll->tmPoll.enabled());
+    QVERIFY(module->transactions().isEmpty());
+}
+
+void TestCalibrate::menuRunsTheWizardWithTimersSuspended_data()
+{
+    QTest::addColumn<bool>("begin");
+    QTest::addColumn<QStringList>("afterwards");
+    QTest::newRow("closed on the welcome page") << false << QStringList();
+    // "Начать" changed the operating parameters: the panel reads what is in force.
+    QTest::newRow("aborted after Начать") << true << QStringList { "R272x3" };
+}
+
+void TestCalibrate::menuRunsTheWizardWithTimersSuspended()
+{
+    QFETCH(bool, begin);
+    QFETCH(QStringList, afterwards);
+    wizard.reset();
+    TempExecutable exe;
+    TfrmMain window;
+    TPollPanel *poll = window.pollPanel();
+    poll->cbUseHotlink()->setChecked(true);
+    poll->chbPoll()->setChecked(false);
+    window.ResumeTimers();
+    QVERIFY(poll->tmLink.enabled());
+    platform::SetInputBoxHook(
+        [](const platform::InputBoxRequest &) { return std::optional(TestCalibrationPassword); });
+    module->clear();
+    boxes->shown.clear();
+
+    QStringList seen;
+    std::function<void()> step = [&] {
+        if (!frmCalibrate || !frmCalibrate->isVisible()) {
+            QTimer::singleShot(0, step);
+            return;
+        }
+        seen.append(
+            QStringLiteral("wizard %1 %2").arg(poll->tmPoll.enabled()).arg(poll->tmLink.enabled()));
+        if (begin) {
+            frmCalibrate->findChild<QPushButton *>("btStart_Prev")->click();
+            boxes->answers.append(platform::MsgResult::Ok);
+            frmCalibrate->findChild<QPushButton *>("btAbort")->click();
+        } else {
+            frmCalibrate->findChild<QPushButton *>("btClose_Next")->click();
+        }
+    };
+    QTimer::singleShot(0, step);
+    window.findChild<QAction *>(QStringLiteral("miCalib"))->trigger();
+
+    QCOMPARE(seen, QStringList { "wizard 0 0" });
+    QVERIFY(!frmCalibrate);
+    QVERIFY(poll->tmLink.enabled());
+    QVERIFY(!poll->tmPoll.enabled());
+    const QStringList sent = module->transactions();
+    QCOMPARE(sent.mid(begin ? 5 : 0), afterwards);
+    if (begin) {
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
+                 QStringLiteral("2000"));
+    }
+}
+
+QTEST_MAIN(TestCalibrate)
+#include "tst_calibrate.moc"
