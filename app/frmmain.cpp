@@ -16,6 +16,7 @@
 #include "monitor/modulestatus.h"
 #include "monitor/operatingparams.h"
 #include "monitor/pollpanel.h"
+#include "service/aboutbox.h"
 #include "service/calibrationpassword.h"
 #include "service/frmcalibrate.h"
 #include "service/modpars.h"
@@ -55,6 +56,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     ConnectGuarded(ui->miComPars, &QAction::triggered, this, &TfrmMain::miComParsClick);
     ConnectGuarded(ui->miReset, &QAction::triggered, this, &TfrmMain::miResetClick);
     ConnectGuarded(ui->miCalib, &QAction::triggered, this, &TfrmMain::miCalibClick);
+    ConnectGuarded(ui->miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
 
     FormCreate();
 
@@ -179,4 +181,9 @@ void TfrmMain::miCalibClick()
     // A calibration sets the operating parameters of its own; the panel shows what is in force.
     if (moduleChanged)
         ui->gbDataInfo_ch1->RefreshOperatingParams();
+}
+
+void TfrmMain::miAboutClick()
+{
+    ShowModalDialog(AboutBox, this);
 }

@@ -39,6 +39,7 @@ private:
     void miComParsClick();
     void miResetClick();
     void miCalibClick();
+    void miAboutClick();
 
     Ui::TfrmMain *ui;
     QLabel *portLine;

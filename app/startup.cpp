@@ -5,6 +5,7 @@
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
 #include "service/password.h"
+#include "service/programicon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,7 @@ int RunVK280View(int &argc, char **argv)
         return -1;
 
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon());
     QCommandLineParser options;
     options.addHelpOption();
     // For a bench or a demo that should show live values without a click.
