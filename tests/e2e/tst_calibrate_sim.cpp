@@ -1,0 +1,173 @@
+#include "app/frmmain.h"
+#include "link/fixedcoef.h"
+#include "link/linklibrary.h"
+#include "monitor/pollpanel.h"
+#include "platform/clock.h"
+#include "platform/inputbox.h"
+#include "service/frmcalibrate.h"
+
+#include "messageboxes.h"
+#include "showwindow.h"
+#include "simprocess.h"
+#include "tempexecutable.h"
+#include "testpasswords.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// A calibration of the virtual module on a pty through the real link library, started from the
+// main window's menu: the input at 1 mA and 20 mA, then the output looped back to the input at
+// about 1 mA and 20 mA. Afterwards the module reads its input in µA.
+class TestCalibrateSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void calibratesTheModule();
+
+private:
+    // The log lines since `from` as "R1024x3=..." / "W8x8=..." words.
+    QStringList transactions(qsizetype from) const;
+    quint16 get(int reg) const
+    {
+        return quint16(sim->control(QStringLiteral("get %1").arg(reg)).toUInt());
+    }
+    void set(const QString &command) const
+    {
+        QCOMPARE(sim->control(command), QStringLiteral("ok"));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<TempExecutable> exe;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<TfrmMain> window;
+    QList<unsigned> sleeps;
+};
+
+void TestCalibrateSim::initTestCase()
+{
+    QVERIFY(LoadLinkLibrary());
+    platform::SetSleepHook([this](unsigned ms) { sleeps.append(ms); });
+    platform::SetTodayHook([] { return QDate(2026, 12, 6); });
+    InstallTestPasswords();
+    platform::SetInputBoxHook(
+        [](const platform::InputBoxRequest &) { return std::optional(TestCalibrationPassword); });
+}
+
+void TestCalibrateSim::init()
+{
+    sim = std::make_unique<SimProcess>(dir.path());
+    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
+    qputenv("KALVEX_COM1", QFile::encodeName(sim->linkPath()));
+    // The tool's restart wait is recorded, not slept: the module is back at once.
+    set(QStringLiteral("restart-time 0"));
+    exe = std::make_unique<TempExecutable>();
+    boxes = std::make_unique<MessageBoxes>();
+    sleeps.clear();
+    window = std::make_unique<TfrmMain>();
+    QVERIFY(ShowMainWindow(*window));
+    // No supervision ticks in between: the log holds only what the wizard sends.
+    window->pollPanel()->cbUseHotlink()->setChecked(false);
+}
+
+void TestCalibrateSim::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    exe.reset();
+    sim.reset();
+}
+
+QStringList TestCalibrateSim::transactions(qsizetype from) const
+{
+    static const QRegularExpression line(
+        QStringLiteral("fn=(\\d+) first=(\\d+) count=(\\d+) result=(\\S+)(?: values=(\\S+))?"));
+    QStringList result;
+    const QStringList lines = sim->logLines();
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const auto match = line.match(lines[i]);
+        if (!match.hasMatch())
+            continue;
+        result.append((match.captured(1) == QLatin1String("3") ? u'R' : u'W') + match.captured(2)
+                      + u'x' + match.captured(3) + u'=' + match.captured(5));
+    }
+    return result;
+}
+
+void TestCalibrateSim::calibratesTheModule()
+{
+    const qsizetype mark = sim->logLines().size();
+    // What the engineer sets up before each "Далее >": the calibrator on the input, then the
+    // module's output wired back to the input, a little off its nominal current.
+    const QStringList setups { "input 1", "input 20", "input 1.05", "input 19.9", "" };
+    QStringList seen;
+    std::function<void()> step = [&] {
+        if (!frmCalibrate || !frmCalibrate->isVisible()) {
+            QTimer::singleShot(0, step);
+            return;
+        }
+        auto *next = frmCalibrate->findChild<QPushButton *>("btClose_Next");
+        frmCalibrate->findChild<QPushButton *>("btStart_Prev")->click();
+        for (const QString &setup : setups) {
+            if (!setup.isEmpty())
+                set(setup);
+            next->click();
+            seen.append(frmCalibrate->windowTitle());
+        }
+        seen.append(frmCalibrate->findChild<QPlainTextEdit *>("meTip")->toPlainText());
+        next->click();
+    };
+    QTimer::singleShot(0, step);
+    window->findChild<QAction *>(QStringLiteral("miCalib"))->trigger();
+
+    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QCOMPARE(seen,
+             (QStringList { "Калибровка - шаг 2 из 5", "Калибровка - шаг 3 из 5",
+                            "Калибровка - шаг 4 из 5", "Калибровка - шаг 5 из 5",
+                            "Калибровка завершена", "Калибровка успешно завершена!" }));
+    QVERIFY(!frmCalibrate);
+    QCOMPARE(sleeps, (QList<unsigned> { 250, 250, 3000, 4000, 4000, 4000, 4000, 250, 250, 3000 }));
+
+    const QStringList sent = transactions(mark);
+    QCOMPARE(sent.size(), 14);
+    QCOMPARE(sent.mid(0, 5),
+             (QStringList { "W256x1=65535", "W1912x1=43690", "W8x8=1,0,0,0,1,0,0,0",
+                            "W272x3=2000,0,0", "W1911x1=43690" }));
+    QList<quint16> readings;
+    for (int i = 5; i < 9; ++i) {
+        QVERIFY2(sent[i].startsWith(QLatin1String("R1024x3=")), qPrintable(sent[i]));
+        readings.append(quint16(sent[i].section(u',', 2).toUInt()));
+    }
+    QCOMPARE(sent.mid(9, 1), QStringList { "W1912x1=43690" });
+    QVERIFY(sent[10].startsWith(QLatin1String("W8x8=")));
+    QCOMPARE(sent.mid(11), (QStringList { "W256x1=27430", "W1911x1=43690", "R272x3=2000,0,0" }));
+
+    // The output pair takes 1000 and 20000 µA to the readings of the looped-back output.
+    const double outputGain = DecodeFixed({ get(12), get(13) });
+    const double outputOffset = DecodeFixed({ get(14), get(15) });
+    QVERIFY(qAbs(1000 * outputGain + outputOffset - readings[2]) < 1.0);
+    QVERIFY(qAbs(20000 * outputGain + outputOffset - readings[3]) < 1.0);
+    QVERIFY(readings[2] > readings[0] && readings[3] < readings[1]);
+
+    // After its restart the module reads its input in µA.
+    for (const auto &[milliampere, microampere] :
+         { std::pair { "12", 12000 }, std::pair { "4", 4000 }, std::pair { "20", 20000 } }) {
+        set(QStringLiteral("input ") + QLatin1String(milliampere));
+        const int value = get(1026);
+        QVERIFY2(qAbs(value - microampere) <= 2, qPrintable(QString::number(value)));
+    }
+}
+
+QTEST_MAIN(TestCalibrateSim)
+#include "tst_calibrate_sim.moc"
