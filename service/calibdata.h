@@ -23,7 +23,11 @@ class TCalibData : public TCalibBase
 {
 public:
     // Registers 8..15: input gain, input offset, output gain, output offset, high word first.
-    std::array<quint16, 8> Words { 0x0001, 0x0000, 0x0000, 0x0000, 0x0001, 0x0000, 0x0000, 0x0000 };
+    using CoefficientWords = std::array<quint16, 8>;
+    // Gains 1.0, offsets 0.0: the module passes its ADC reading through unchanged.
+    static constexpr CoefficientWords NeutralWords { 0x0001, 0x0000, 0x0000, 0x0000,
+                                                     0x0001, 0x0000, 0x0000, 0x0000 };
+    CoefficientWords Words = NeutralWords;
     CalibReadings Readings;
     // The numbers behind Words once they have been computed.
     CalibNumbers Numbers;

@@ -8,13 +8,18 @@
 #include "link/registers.h"
 #include "link/servicecodes.h"
 #include "platform/clock.h"
+#include "platform/filedialog.h"
 #include "platform/messagebox.h"
+#include "service/calibreport.h"
+#include "service/serviceparams.h"
 
 #include "ui_frmcalibrate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
+#include <QStandardPaths>
 
 TfrmCalibrate *frmCalibrate = nullptr;
 
@@ -49,6 +54,8 @@ TfrmCalibrate::TfrmCalibrate(QWidget *parent)
     ConnectGuarded(ui->btClose_Next, &QPushButton::clicked, this,
                    &TfrmCalibrate::btClose_NextClick);
     ConnectGuarded(ui->btAbort, &QPushButton::clicked, this, &TfrmCalibrate::btAbortClick);
+    ConnectGuarded(ui->btSaveReport, &QPushButton::clicked, this,
+                   &TfrmCalibrate::btSaveReportClick);
 
     // Sized with every button in the row, so that no step's captions are cut.
     ui->btAbort->setVisible(true);
@@ -58,6 +65,7 @@ TfrmCalibrate::TfrmCalibrate(QWidget *parent)
     ui->btStart_Prev->setText(QStringLiteral("Начать"));
     ui->btClose_Next->setText(QStringLiteral("Закрыть"));
     ui->btAbort->setVisible(false);
+    ui->btSaveReport->setVisible(false);
 }
 
 TfrmCalibrate::~TfrmCalibrate()
@@ -90,6 +98,37 @@ void TfrmCalibrate::btClose_NextClick()
 void TfrmCalibrate::btAbortClick()
 {
     close();
+}
+
+void TfrmCalibrate::btSaveReportClick()
+{
+    {
+        BusyCursor busy;
+        ReadServiceParams();
+    }
+    const CalibrationReport report = MakeCalibrationReport(Coefs);
+    platform::SaveFileRequest request;
+    request.owner = this;
+    request.caption = QStringLiteral("Сохранить протокол калибровки");
+    request.proposedPath
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+              .filePath(QStringLiteral("calibration_%1_%2.pdf")
+                            .arg(report.registration, report.date.toString(Qt::ISODate)));
+    request.filter = QStringLiteral("PDF (*.pdf)");
+    const QString path = platform::SaveFileName(request);
+    if (path.isEmpty())
+        return;
+    WriteReportPdf(report, path);
+    const QString journal = JournalPathFor(path);
+    AppendToJournal(report, journal);
+
+    platform::MessageBoxRequest done;
+    done.owner = this;
+    done.caption = windowTitle();
+    done.text = QStringLiteral("Протокол сохранён:\n%1\nЖурнал калибровок:\n%2")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal));
+    done.icon = platform::MsgIcon::Information;
+    platform::ShowMessageBox(done);
 }
 
 bool TfrmCalibrate::FormCloseQuery()
@@ -187,6 +226,7 @@ void TfrmCalibrate::DisplayStep()
         InProgress = false;
         ui->btStart_Prev->setVisible(false);
         ui->btAbort->setVisible(false);
+        ui->btSaveReport->setVisible(true);
         return;
     }
     setWindowTitle(QStringLiteral("Калибровка - шаг %1 из %2").arg(Step).arg(WorkingSteps));

@@ -16,7 +16,7 @@ class TfrmCalibrate;
 // The calibration wizard: five working steps between a welcome page (0) and a final page (6).
 // Leaving a step forward does its module work first (the readings, the coefficients); going
 // back shows the earlier step and changes nothing. While a calibration is under way the wizard
-// asks before it closes.
+// asks before it closes. A finished calibration can be saved as a report.
 class TfrmCalibrate : public QDialog
 {
     Q_OBJECT
@@ -38,6 +38,9 @@ private:
     void btStart_PrevClick();
     void btClose_NextClick();
     void btAbortClick();
+    // Once calibrated: a PDF certificate where the engineer chooses, and a line in the journal
+    // beside it. Reads the module's identity first; the calibration itself is not touched.
+    void btSaveReportClick();
     bool FormCloseQuery();
     void ShowStep(Direction direction);
     void EnterStep();

@@ -3,6 +3,7 @@
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
 #include "platform/clock.h"
+#include "platform/filedialog.h"
 #include "platform/inputbox.h"
 #include "service/frmcalibrate.h"
 
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,7 +27,8 @@
 
 // A calibration of the virtual module on a pty through the real link library, started from the
 // main window's menu: the input at 1 mA and 20 mA, then the output looped back to the input at
-// about 1 mA and 20 mA. Afterwards the module reads its input in µA.
+// about 1 mA and 20 mA. Afterwards the module reads its input in µA, and the report of the
+// calibration holds what went over the line.
 class TestCalibrateSim : public QObject
 {
     Q_OBJECT
@@ -126,12 +129,19 @@ void TestCalibrateSim::calibratesTheModule()
             seen.append(frmCalibrate->windowTitle());
         }
         seen.append(frmCalibrate->findChild<QPlainTextEdit *>("meTip")->toPlainText());
+        frmCalibrate->findChild<QPushButton *>("btSaveReport")->click();
         next->click();
     };
+    const QString reportPath = dir.filePath(QStringLiteral("report.pdf"));
+    platform::SetSaveFileHook(
+        [&](const platform::SaveFileRequest &) { return std::optional(reportPath); });
     QTimer::singleShot(0, step);
     window->findChild<QAction *>(QStringLiteral("miCalib"))->trigger();
+    platform::SetSaveFileHook({});
 
-    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    // Only the report's "saved" box.
+    QCOMPARE(boxes->shown.size(), 1);
+    QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Information);
     QCOMPARE(seen,
              (QStringList { "Калибровка - шаг 2 из 5", "Калибровка - шаг 3 из 5",
                             "Калибровка - шаг 4 из 5", "Калибровка - шаг 5 из 5",
@@ -140,7 +150,7 @@ void TestCalibrateSim::calibratesTheModule()
     QCOMPARE(sleeps, (QList<unsigned> { 250, 250, 3000, 4000, 4000, 4000, 4000, 250, 250, 3000 }));
 
     const QStringList sent = transactions(mark);
-    QCOMPARE(sent.size(), 14);
+    QCOMPARE(sent.size(), 22);
     QCOMPARE(sent.mid(0, 5),
              (QStringList { "W256x1=65535", "W1912x1=43690", "W8x8=1,0,0,0,1,0,0,0",
                             "W272x3=2000,0,0", "W1911x1=43690" }));
@@ -151,7 +161,11 @@ void TestCalibrateSim::calibratesTheModule()
     }
     QCOMPARE(sent.mid(9, 1), QStringList { "W1912x1=43690" });
     QVERIFY(sent[10].startsWith(QLatin1String("W8x8=")));
-    QCOMPARE(sent.mid(11), (QStringList { "W256x1=27430", "W1911x1=43690", "R272x3=2000,0,0" }));
+    QCOMPARE(sent.mid(11, 2), (QStringList { "W256x1=27430", "W1911x1=43690" }));
+    // The report reads the identity; then the main window its operating parameters.
+    QCOMPARE(sent.mid(13),
+             (QStringList { "R257x1=1", "R258x1=192", "R259x1=2", "R0x1=18", "R3x1=258",
+                            "R1x1=2328", "R2x1=24815", "R256x1=27430", "R272x3=2000,0,0" }));
 
     // The output pair takes 1000 and 20000 µA to the readings of the looped-back output.
     const double outputGain = DecodeFixed({ get(12), get(13) });
@@ -159,6 +173,38 @@ void TestCalibrateSim::calibratesTheModule()
     QVERIFY(qAbs(1000 * outputGain + outputOffset - readings[2]) < 1.0);
     QVERIFY(qAbs(20000 * outputGain + outputOffset - readings[3]) < 1.0);
     QVERIFY(readings[2] > readings[0] && readings[3] < readings[1]);
+
+    // The report: the PDF reads back with the module, the readings and the stored words.
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), { reportPath, QStringLiteral("-") });
+    QVERIFY2(pdftotext.waitForFinished(30000) && pdftotext.exitCode() == 0,
+             "pdftotext (poppler-utils, installed by scripts/bootstrap) did not read the report");
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QStringList expected {
+        "Протокол калибровки", "VK (7)280", "A280", "01.02", "15.03.24", "06.12.26", "COM1"
+    };
+    for (quint16 reading : readings)
+        expected.append(QString::number(reading));
+    for (int reg = 8; reg <= 15; ++reg)
+        expected.append(QStringLiteral("0x%1").arg(
+            QString::number(get(reg), 16).toUpper().rightJustified(4, u'0')));
+    for (const QString &part : expected)
+        QVERIFY2(text.contains(part), qPrintable(part));
+
+    QFile journal(dir.filePath(QStringLiteral("calibration-journal.csv")));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(journal.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QStringList header = lines[0].split(u',');
+    const QStringList fields = lines[1].split(u',');
+    QCOMPARE(fields.size(), header.size());
+    QStringList readingFields;
+    for (const char *name : { "R1", "R20", "O1", "O20" })
+        readingFields.append(fields[header.indexOf(QLatin1String(name))]);
+    QCOMPARE(readingFields,
+             (QStringList { QString::number(readings[0]), QString::number(readings[1]),
+                            QString::number(readings[2]), QString::number(readings[3]) }));
+    QCOMPARE(fields[header.indexOf(QStringLiteral("registration"))], QStringLiteral("A280"));
 
     // After its restart the module reads its input in µA.
     for (const auto &[milliampere, microampere] :

@@ -2,6 +2,7 @@
 #include "link/moduleimage.h"
 #include "monitor/pollpanel.h"
 #include "platform/clock.h"
+#include "platform/filedialog.h"
 #include "platform/inputbox.h"
 #include "service/frmcalibrate.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +46,9 @@ private slots:
     void enterAndEscapeDoNothing();
     void failedStartReturnsToWelcomeStillInProgress();
     void failedReadingRetriedBySameButton();
+    void reportSavedWithItsJournalLine();
+    void reportCancelledOrUnwritable_data();
+    void reportCancelledOrUnwritable();
     void menuRefusesWithoutPassword_data();
     void menuRefusesWithoutPassword();
     void menuRunsTheWizardWithTimersSuspended_data();
@@ -85,6 +90,7 @@ void TestCalibrate::init()
 void TestCalibrate::cleanup()
 {
     platform::SetInputBoxHook({});
+    platform::SetSaveFileHook({});
     wizard.reset();
     platform::SetTodayHook({});
     boxes.reset();
@@ -432,6 +438,108 @@ void TestCalibrate::failedReadingRetriedBySameButton()
     click("btClose_Next");
     QCOMPARE(int(wizard->Step), 4);
     QCOMPARE(wizard->Coefs.Readings.O1, quint16(2700));
+}
+
+void TestCalibrate::reportSavedWithItsJournalLine()
+{
+    for (int step = 1; step <= 5; ++step) {
+        advanceTo(step);
+        QVERIFY(button("btSaveReport")->isHidden());
+    }
+    advanceTo(6);
+    QVERIFY(button("btSaveReport")->isVisible());
+    QCOMPARE(button("btSaveReport")->text(), QStringLiteral("Сохранить протокол…"));
+
+    QTemporaryDir folder;
+    QString answer = folder.filePath(QStringLiteral("first.pdf"));
+    QList<platform::SaveFileRequest> asked;
+    platform::SetSaveFileHook([&](const platform::SaveFileRequest &request) {
+        asked.append(request);
+        return std::optional(answer);
+    });
+    click("btSaveReport");
+
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].proposedPath.endsWith(QStringLiteral("calibration_A280_2026-12-06.pdf")),
+             qPrintable(asked[0].proposedPath));
+    // The identity is read as the service registers hold it; nothing is written.
+    QCOMPARE(
+        module->transactions(),
+        (QStringList { "R257x1", "R258x1", "R259x1", "R0x1", "R3x1", "R1x1", "R2x1", "R256x1" }));
+    QCOMPARE(boxes->shown.size(), 1);
+    QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Information);
+    const QString journalPath = folder.filePath(QStringLiteral("calibration-journal.csv"));
+    QVERIFY2(boxes->shown[0].text.contains(QDir::toNativeSeparators(journalPath)),
+             qPrintable(boxes->shown[0].text));
+
+    QFile pdf(answer);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QVERIFY(pdf.size() > 1000);
+
+    // A second report of the same calibration adds a line, not a second header.
+    answer = folder.filePath(QStringLiteral("second.pdf"));
+    click("btSaveReport");
+    QVERIFY(QFile::exists(answer));
+    QFile journal(journalPath);
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(journal.readAll()).split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[3], QString());
+    QCOMPARE(lines[1], lines[2]);
+    const QStringList header = lines[0].split(u',');
+    const QStringList fields = lines[1].split(u',');
+    QCOMPARE(fields.size(), header.size());
+    QMap<QString, QString> value;
+    for (qsizetype i = 0; i < header.size(); ++i)
+        value.insert(header[i], fields[i]);
+    QCOMPARE(value["date"], QStringLiteral("2026-12-06"));
+    QCOMPARE(value["type"], QStringLiteral("VK (7)280"));
+    QCOMPARE(value["registration"], QStringLiteral("A280"));
+    QCOMPARE(value["version"], QStringLiteral("01.02"));
+    QCOMPARE(value["manufactured"], QStringLiteral("15.03.24"));
+    QCOMPARE(value["port"], QStringLiteral("COM1"));
+    QCOMPARE(value["baud"], QStringLiteral("19200"));
+    QCOMPARE(value["parity"], QStringLiteral("Even"));
+    QCOMPARE(value["station"], QStringLiteral("1"));
+    QCOMPARE(value["R1"], QStringLiteral("2633"));
+    QCOMPARE(value["R20"], QStringLiteral("52464"));
+    QCOMPARE(value["O1"], QStringLiteral("2633"));
+    QCOMPARE(value["O20"], QStringLiteral("52464"));
+    QCOMPARE(value["input_gain"], QStringLiteral("0.381289"));
+    QCOMPARE(value["input_offset"], QStringLiteral("-3.933295"));
+    QCOMPARE(value["words_8_15"],
+             QStringLiteral("0x0000 0x619B 0xFFFC 0x1115 0x0002 0x9F67 0x000A 0x50D7"));
+}
+
+void TestCalibrate::reportCancelledOrUnwritable_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled") << true;
+    QTest::newRow("folder missing") << false;
+}
+
+void TestCalibrate::reportCancelledOrUnwritable()
+{
+    QFETCH(bool, cancel);
+    advanceTo(6);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("missing/report.pdf"));
+    platform::SetSaveFileHook([&](const platform::SaveFileRequest &) {
+        return cancel ? std::nullopt : std::optional(path);
+    });
+    click("btSaveReport");
+
+    if (cancel) {
+        QVERIFY(boxes->shown.isEmpty());
+    } else {
+        QCOMPARE(boxes->shown.size(), 1);
+        QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Error);
+        QVERIFY2(boxes->shown[0].text.startsWith(QStringLiteral("Не удалось создать файл")),
+                 qPrintable(boxes->shown[0].text));
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(int(wizard->Step), 6);
 }
 
 void TestCalibrate::menuRefusesWithoutPassword_data()

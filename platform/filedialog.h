@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+struct SaveFileRequest
+{
+    QWidget *owner = nullptr;
+    QString caption;
+    QString proposedPath;
+    QString filter;
+};
+
+// The standard dialog that asks where to save a file; an empty text when it was cancelled.
+QString SaveFileName(const SaveFileRequest &request);
+
+// Tests answer the dialog through a hook: a path is what was chosen, nothing stands for Cancel.
+// An empty hook restores the real dialog.
+using SaveFileHook = std::function<std::optional<QString>(const SaveFileRequest &)>;
+void SetSaveFileHook(SaveFileHook hook);
+
+} // namespace platform

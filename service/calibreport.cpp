@@ -1,0 +1,266 @@
+#include "service/calibreport.h"
+
+#include "common/exception.h"
+#include "link/fixedcoef.h"
+#include "link/modbusparams.h"
+#include "link/moduleimage.h"
+#include "link/servicecodes.h"
+#include "platform/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+const QString JournalName = QStringLiteral("calibration-journal.csv");
+constexpr quint8 NoLetter = 64;
+
+QString dateText(const std::optional<QDate> &date)
+{
+    return date ? ModuleDateText(*date) : QString();
+}
+
+QString parityText(quint8 parity)
+{
+    switch (parity) {
+    case 0:
+        return QStringLiteral("None");
+    case 1:
+        return QStringLiteral("Odd");
+    case 2:
+        return QStringLiteral("Even");
+    default:
+        return QString::number(parity);
+    }
+}
+
+QString wordText(quint16 word)
+{
+    return QStringLiteral("0x") + QString::number(word, 16).toUpper().rightJustified(4, u'0');
+}
+
+double number(const TCalibData::CoefficientWords &words, int index)
+{
+    return DecodeFixed({ words[2 * index], words[2 * index + 1] });
+}
+
+double number(const CalibNumbers &numbers, int index)
+{
+    const double values[]
+        = { numbers.inputGain, numbers.inputOffset, numbers.outputGain, numbers.outputOffset };
+    return values[index];
+}
+
+QString numberText(double value)
+{
+    return QString::number(value, 'f', 6);
+}
+
+// The accepted readings of an input check: the whole numbers within the tolerance.
+struct Limits
+{
+    quint16 expected;
+    int low;
+    int high;
+};
+Limits limits(quint16 expected)
+{
+    const float tolerance = static_cast<float>(expected) * InputTolerance;
+    return { expected, int(std::ceil(expected - tolerance)),
+             int(std::floor(expected + tolerance)) };
+}
+
+const char16_t *const CoefficientNames[]
+    = { u"Усиление входа", u"Смещение входа", u"Усиление выхода", u"Смещение выхода" };
+
+// Each line of the text on a line of its own in the cell.
+QString cell(const QString &text)
+{
+    return QStringLiteral("<td>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))
+        + QStringLiteral("</td>");
+}
+
+QString row(std::initializer_list<QString> cells)
+{
+    QString html = QStringLiteral("<tr>");
+    for (const QString &text : cells)
+        html += cell(text);
+    return html + QStringLiteral("</tr>");
+}
+
+QString reportHtml(const CalibrationReport &r)
+{
+    const QString table
+        = QStringLiteral("<table border='1' cellspacing='0' cellpadding='4' width='100%'>");
+    // Numbers and register words read best unbroken.
+    QString html
+        = QStringLiteral("<html><head><style>td, th { white-space: nowrap; }</style></head><body>");
+    html += QStringLiteral("<h2>Протокол калибровки модуля ввода-вывода</h2>");
+    html += table;
+    html += row({ QStringLiteral("Тип модуля"), r.typeText });
+    html += row({ QStringLiteral("Регистрационный номер"), r.registration });
+    html += row({ QStringLiteral("Версия ПО"), r.versionText });
+    html += row({ QStringLiteral("Дата изготовления"), r.manufactured });
+    html += row({ QStringLiteral("Дата калибровки в модуле"), r.calibrated });
+    html
+        += row({ QStringLiteral("Дата протокола"), r.date.toString(QStringLiteral("dd.MM.yyyy")) });
+    html += row({ QStringLiteral("Порт"),
+                  QStringLiteral("%1, %2 бод, чётность %3")
+                      .arg(r.port)
+                      .arg(r.baud)
+                      .arg(parityText(r.parity)) });
+    html += row({ QStringLiteral("Адрес модуля"), QString::number(r.station) });
+    html += QStringLiteral("</table>");
+
+    html += QStringLiteral("<h3>Измерения (регистр 1026 при нейтральных коэффициентах)</h3>");
+    html += table;
+    html += QStringLiteral("<tr><th>Точка</th><th>Ожидается</th><th>Допуск</th>"
+                           "<th>Измерено</th><th>Отклонение</th></tr>");
+    const auto checked = [&](const QString &name, quint16 reading, quint16 expected) {
+        const Limits l = limits(expected);
+        return row({ name, QString::number(expected),
+                     QStringLiteral("±10 %\n%1..%2").arg(l.low).arg(l.high),
+                     QString::number(reading), QString::number(int(reading) - int(expected)) });
+    };
+    html += checked(QStringLiteral("Вход 1 мА (R1)"), r.readings.R1, ExpectedAt1mA);
+    html += checked(QStringLiteral("Вход 20 мА (R20)"), r.readings.R20, ExpectedAt20mA);
+    const QString none = QStringLiteral("—");
+    html += row({ QStringLiteral("Выход 1 мА (O1)"), none, QStringLiteral("не проверяется"),
+                  QString::number(r.readings.O1), none });
+    html += row({ QStringLiteral("Выход 20 мА (O20)"), none, QStringLiteral("не проверяется"),
+                  QString::number(r.readings.O20), none });
+    html += QStringLiteral("</table>");
+
+    html += QStringLiteral("<h3>Коэффициенты (регистры 8..15)</h3>");
+    html += table;
+    html += QStringLiteral("<tr><th>Коэффициент</th><th>При измерениях</th><th>Слова</th>"
+                           "<th>После калибровки</th><th>Слова</th></tr>");
+    for (int i = 0; i < 4; ++i) {
+        html += row({ QString::fromUtf16(CoefficientNames[i]), numberText(number(r.wordsDuring, i)),
+                      wordText(r.wordsDuring[2 * i]) + u'\n' + wordText(r.wordsDuring[2 * i + 1]),
+                      numberText(number(r.numbersAfter, i)),
+                      wordText(r.wordsAfter[2 * i]) + u'\n' + wordText(r.wordsAfter[2 * i + 1]) });
+    }
+    html += QStringLiteral("</table>");
+    html += QStringLiteral("<p>Входная пара переводит R1 в 1000 мкА и R20 в 20000 мкА; выходная "
+                           "пара переводит 1000 мкА в O1 и 20000 мкА в O20.</p>");
+    html += QStringLiteral("<p><br>Калибровку выполнил: ____________________</p>");
+    return html + QStringLiteral("</body></html>");
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+} // namespace
+
+CalibrationReport MakeCalibrationReport(const TCalibData &calibration)
+{
+    const TModuleImage &image = ModuleImage;
+    CalibrationReport r;
+    r.date = platform::Today();
+    r.typeText = image.typeText;
+    const bool letter = image.numberLetter > NoLetter && image.numberLetter <= NoLetter + 26;
+    r.registration = (letter ? QString(QChar(image.numberLetter)) : QString())
+        + QString::number(image.moduleNumber);
+    r.versionText = image.versionText;
+    r.manufactured = dateText(image.manufactureDate);
+    r.calibrated = dateText(image.calibrationDate);
+    r.port = ModbusParams.PortName;
+    r.baud = ModbusParams.Baud;
+    r.parity = ModbusParams.Parity;
+    r.station = ModbusParams.Station;
+    r.readings = calibration.Readings;
+    r.wordsAfter = calibration.Words;
+    r.numbersAfter = calibration.Numbers;
+    return r;
+}
+
+void WriteReportPdf(const CalibrationReport &report, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Не удалось создать файл %1: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter));
+        writer.setTitle(QStringLiteral("Протокол калибровки"));
+        writer.setCreator(QStringLiteral("VK280_View"));
+        QTextDocument document;
+        // The page holds its tables at this size whatever size the screen's font has.
+        QFont font = document.defaultFont();
+        font.setPointSizeF(9);
+        document.setDefaultFont(font);
+        document.setHtml(reportHtml(report));
+        document.print(&writer);
+    }
+    if (!file.commit())
+        throw Exception(QStringLiteral("Не удалось записать файл %1: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+QString JournalHeader()
+{
+    return QStringLiteral("date,type,registration,version,manufactured,port,baud,parity,station,"
+                          "R1,R20,O1,O20,input_gain,input_offset,output_gain,output_offset,"
+                          "words_8_15");
+}
+
+QString JournalLine(const CalibrationReport &r)
+{
+    QStringList fields { r.date.toString(Qt::ISODate),
+                         r.typeText,
+                         r.registration,
+                         r.versionText,
+                         r.manufactured,
+                         r.port,
+                         QString::number(r.baud),
+                         parityText(r.parity),
+                         QString::number(r.station),
+                         QString::number(r.readings.R1),
+                         QString::number(r.readings.R20),
+                         QString::number(r.readings.O1),
+                         QString::number(r.readings.O20) };
+    for (int i = 0; i < 4; ++i)
+        fields.append(numberText(number(r.numbersAfter, i)));
+    QStringList words;
+    for (quint16 word : r.wordsAfter)
+        words.append(wordText(word));
+    fields.append(words.join(u' '));
+    for (QString &field : fields)
+        field = csvField(field);
+    return fields.join(u',');
+}
+
+void AppendToJournal(const CalibrationReport &report, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw Exception(QStringLiteral("Не удалось открыть журнал %1: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QByteArray text;
+    if (file.size() == 0)
+        text = JournalHeader().toUtf8() + '\n';
+    text += JournalLine(report).toUtf8() + '\n';
+    if (file.write(text) != text.size() || !file.flush())
+        throw Exception(QStringLiteral("Не удалось записать журнал %1: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+QString JournalPathFor(const QString &reportPath)
+{
+    return QFileInfo(reportPath).absoluteDir().filePath(JournalName);
+}
