@@ -18,12 +18,11 @@ namespace {
 
 struct Line
 {
-    QByteArray content;
-    QByteArray end;
+    QByteArray content; // up to the LF, a CR before it included
+    bool ended = false; // by an LF
     bool operator==(const Line &) const = default;
 };
 
-// Lines end at LF or CR LF; a lone CR belongs to the line.
 QList<Line> splitLines(const QByteArray &file)
 {
     QList<Line> lines;
@@ -31,18 +30,17 @@ QList<Line> splitLines(const QByteArray &file)
     while (start < file.size()) {
         const qsizetype lf = file.indexOf('\n', start);
         if (lf < 0) {
-            lines.append({ file.mid(start), {} });
+            lines.append({ file.mid(start), false });
             break;
         }
-        const bool crlf = lf > start && file[lf - 1] == '\r';
-        lines.append({ file.mid(start, lf - start - (crlf ? 1 : 0)), crlf ? "\r\n" : "\n" });
+        lines.append({ file.mid(start, lf - start), true });
         start = lf + 1;
     }
     return lines;
 }
 
-// One line replaced (its line end kept), or the last line given a line end so that lines can
-// follow it, and lines added; nothing else.
+// One line replaced, or the last line given a line end so that lines can follow it, and lines
+// added; nothing else. Lines are compared byte for byte, CRs included.
 void checkOtherLinesKept(const QByteArray &before, const QByteArray &after)
 {
     const QList<Line> old = splitLines(before);
@@ -60,12 +58,10 @@ void checkOtherLinesKept(const QByteArray &before, const QByteArray &after)
     if (oldChanged == 1) {
         const Line &was = old[prefix];
         const Line &is = now[prefix];
-        const bool replaced = nowChanged == 1 && is.end == was.end;
-        // A last line ending in a lone CR may be ended with LF alone: the CR stays, now part of
-        // the line end.
-        const QByteArray whole = is.content + is.end;
-        const bool ended = was.end.isEmpty() && whole.startsWith(was.content)
-            && whole.size() - was.content.size() <= 2 && whole.endsWith('\n');
+        const bool replaced = nowChanged == 1 && is.ended == was.ended;
+        // The line end added may be CR LF.
+        const bool ended = !was.ended && is.ended
+            && (is.content == was.content || is.content == was.content + '\r');
         FUZZ_CHECK(replaced || ended);
     }
 }
