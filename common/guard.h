@@ -27,12 +27,11 @@ template<typename Sender, typename Signal, typename Receiver, typename Handler>
 QMetaObject::Connection ConnectGuarded(Sender *sender, Signal signal, Receiver *receiver,
                                        Handler handler)
 {
-    return QObject::connect(sender, signal, receiver, [receiver, handler] {
-        RunGuarded([&] {
-            if constexpr (std::is_member_function_pointer_v<Handler>)
-                std::invoke(handler, receiver);
-            else
-                handler();
+    if constexpr (std::is_member_function_pointer_v<Handler>)
+        return QObject::connect(sender, signal, receiver, [receiver, handler] {
+            RunGuarded([&] { std::invoke(handler, receiver); });
         });
-    });
+    else
+        return QObject::connect(sender, signal, receiver,
+                                [handler] { RunGuarded([&] { handler(); }); });
 }

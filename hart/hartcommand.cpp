@@ -192,15 +192,17 @@ void THartCommand::pmNumberModeRxClick(const QAction *sender)
 bool THartCommand::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->edHART_TxBufferSize) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn) {
             countKeysDown.clear();
-        else if (event->type() == QEvent::KeyPress)
-            countKeysDown.insert(key->key());
-        else if (event->type() == QEvent::KeyRelease && countKeysDown.contains(key->key())) {
-            if (!key->isAutoRepeat())
-                countKeysDown.remove(key->key());
-            RunGuarded([this] { edHART_TxBufferSizeKeyUp(); });
+        } else if (event->type() == QEvent::KeyPress) {
+            countKeysDown.insert(static_cast<const QKeyEvent *>(event)->key());
+        } else if (event->type() == QEvent::KeyRelease) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (countKeysDown.contains(key->key())) {
+                if (!key->isAutoRepeat())
+                    countKeysDown.remove(key->key());
+                RunGuarded([this] { edHART_TxBufferSizeKeyUp(); });
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
