@@ -17,3 +17,7 @@ struct TModbusParams
 };
 
 extern TModbusParams ModbusParams;
+
+// Name of a parity index as the port line, the port dialog and the calibration report show it;
+// a number outside 0..2 (only from a hand-edited settings file) is shown as that number.
+QString ParityName(quint8 parity);

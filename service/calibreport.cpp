@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QFileInfo>
+#include <QFont>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -25,20 +25,6 @@ constexpr quint8 NoLetter = 64;
 QString dateText(const std::optional<QDate> &date)
 {
     return date ? ModuleDateText(*date) : QString();
-}
-
-QString parityText(quint8 parity)
-{
-    switch (parity) {
-    case 0:
-        return QStringLiteral("None");
-    case 1:
-        return QStringLiteral("Odd");
-    case 2:
-        return QStringLiteral("Even");
-    default:
-        return QString::number(parity);
-    }
 }
 
 QString wordText(quint16 word)
@@ -115,7 +101,7 @@ QString reportHtml(const CalibrationReport &r)
                   QStringLiteral("%1, %2 бод, чётность %3")
                       .arg(r.port)
                       .arg(r.baud)
-                      .arg(parityText(r.parity)) });
+                      .arg(ParityName(r.parity)) });
     html += row({ QStringLiteral("Адрес модуля"), QString::number(r.station) });
     html += QStringLiteral("</table>");
 
@@ -228,7 +214,7 @@ QString JournalLine(const CalibrationReport &r)
                          r.manufactured,
                          r.port,
                          QString::number(r.baud),
-                         parityText(r.parity),
+                         ParityName(r.parity),
                          QString::number(r.station),
                          QString::number(r.readings.R1),
                          QString::number(r.readings.R20),
