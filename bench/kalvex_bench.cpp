@@ -1,6 +1,7 @@
 // Three-register reads per second from vk280-sim over a pty: through libkalvex and through a
 // bare libmodbus loop on the same pty, taking turns, so the library's own cost shows as the
-// ratio of the two. The flush libkalvex makes before every request is also timed alone.
+// ratio of the two. The check for stale input libkalvex makes before every request is also
+// timed alone.
 #include "bareexchange.h"
 #include "kalvexlibrary.h"
 #include "simprocess.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <modbus.h>
+#include <sys/ioctl.h>
 #include <vector>
 
 namespace {
@@ -26,16 +28,20 @@ constexpr int baud = 19200;
 constexpr int warmUpReads = 200;
 constexpr int batchReads = 20;
 constexpr double goal = 0.95;
-constexpr int flushes = 20000;
+constexpr int checks = 20000;
 
-// Mean time of the flush libkalvex makes before every request, on the open line.
-double flushMicroseconds(modbus_t *line)
+// Mean time of the check for stale input libkalvex makes before every request, on the open
+// line with nothing waiting (a flush follows only when something is).
+double inputCheckMicroseconds(modbus_t *line)
 {
+    const int fd = modbus_get_socket(line);
     const auto start = BenchClock::now();
-    for (int i = 0; i < flushes; ++i)
-        modbus_flush(line);
+    for (int i = 0; i < checks; ++i) {
+        int waiting = 0;
+        ioctl(fd, FIONREAD, &waiting);
+    }
     const std::chrono::duration<double, std::micro> spent = BenchClock::now() - start;
-    return spent.count() / flushes;
+    return spent.count() / checks;
 }
 
 int fail(const char *what)
@@ -114,7 +120,7 @@ int main(int argc, char *argv[])
         allKalvex += kalvexTally;
         allRaw += rawTally;
     }
-    const double flushUs = flushMicroseconds(raw);
+    const double checkUs = inputCheckMicroseconds(raw);
     modbus_close(raw);
     modbus_free(raw);
     kalvex->init_comm("", baud, 0); // closes the port
@@ -133,8 +139,8 @@ int main(int argc, char *argv[])
     std::printf("ratio           %8.3f (goal >= %.2f: %s; rounds from %.3f to %.3f)\n", ratio, goal,
                 ratio >= goal ? "met" : "missed", *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()));
-    std::printf("flush           %8.2f us before each request (%.2f %% of a libkalvex read)\n",
-                flushUs, flushUs * kalvexRate / 1e4);
+    std::printf("input check     %8.2f us before each request (%.2f %% of a libkalvex read)\n",
+                checkUs, checkUs * kalvexRate / 1e4);
     std::printf("sim round trip  %8.1f us per request (bare request and reply on the pty, no "
                 "Modbus library)\n",
                 *bare);

@@ -12,6 +12,8 @@
 #include <modbus.h>
 #include <optional>
 #include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <type_traits>
 
 extern "C" {
@@ -101,6 +103,17 @@ void noteFailure(int32_t code)
                                         quietInterval(), code != KALVEX_NO_ANSWER, now };
 }
 
+// Throws away bytes waiting in the input; false when the device has gone (it then fails every
+// call with EIO). A flush is asked for only when something is waiting: on a pseudo-terminal a
+// flush of an empty input still costs the far end a wake-up, a fifth of a short read's time.
+bool dropStaleInput(int fd)
+{
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0)
+        return false;
+    return waiting == 0 || tcflush(fd, TCIFLUSH) == 0;
+}
+
 // Makes the line ready for a request: stale input gone, the device open. A device that hung
 // up (adapter pulled, the far end of a pty gone) fails the flush and is opened again.
 bool prepareLine()
@@ -109,7 +122,7 @@ bool prepareLine()
         if (state.settling)
             kalvex::settleLine(modbus_get_socket(state.line), *state.settling);
         state.settling.reset();
-        if (modbus_flush(state.line) == 0)
+        if (dropStaleInput(modbus_get_socket(state.line)))
             return true;
     }
     kalvex::closeSerialLine(state.line);

@@ -16,13 +16,13 @@
  * invoke_modb(station, function, first, count, data): one transaction with function 3 (fills
  *   data[0..count) on success only) or 16 (sends data[0..count)). Stations are 1..247.
  *   Returns 0, an exception code 1..8 of the module, or one of the codes below.
- *   Before every request the input is flushed. After a try that failed on the line (no answer,
+ *   Before every request bytes waiting in the input are thrown away. After a try that failed on the line (no answer,
  *   CRC error, malformed reply) the next request first waits for the line to settle: bytes
  *   that arrive are thrown away until none has come for 50 ms (at least four character times
  *   at a slow speed), and if none comes at all, until one time-out has passed since the
  *   failure. So a reply that comes late, up to one time-out after the failure, is not taken
  *   for the next one's; a call that follows a failure at once may take up to two time-outs.
- *   After KALVEX_LINK_FAILURE, or when the flush finds the device hung up (adapter pulled and
+ *   After KALVEX_LINK_FAILURE, or when that check finds the device hung up (adapter pulled and
  *   plugged back, the far end of a pty gone and made again), the call re-opens the device of
  *   the last init_comm with the same speed, parity and time-out before sending; opening never
  *   waits for the device. While the device stays away each call tries once and returns
