@@ -104,8 +104,8 @@ void noteFailure(int32_t code)
 }
 
 // Throws away bytes waiting in the input; false when the device has gone (it then fails every
-// call with EIO). A flush is asked for only when something is waiting: on a pseudo-terminal a
-// flush of an empty input still costs the far end a wake-up, a fifth of a short read's time.
+// call with EIO). A flush is asked for only when something is waiting: on a pseudo-terminal
+// even a flush of an empty input slowed short reads by a fifth (make bench).
 bool dropStaleInput(int fd)
 {
     int waiting = 0;
