@@ -1,12 +1,10 @@
 #include "app/parcom.h"
 
-#include "app/frmmain.h"
-#include "app/settings.h"
+#include "app/portchange.h"
 #include "common/exception.h"
 #include "common/guard.h"
 #include "common/intparse.h"
 #include "common/keyfilter.h"
-#include "link/linklibrary.h"
 #include "link/modbusparams.h"
 
 #include "ui_parcom.h"
@@ -72,24 +70,8 @@ void TParCOM::btOkClick()
         throw Exception(QStringLiteral("Не выбрана четность!"));
     }
     const quint8 parity = quint8(ui->cbParity->currentIndex());
-    if (!OpenPort(port, baud, parity)) {
-        // A link library may close the working port before it tries the new one: go back to
-        // the port in force, and say so in the port line only when that fails too.
-        const bool reopened
-            = OpenPortQuietly(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity);
-        if (frmMain)
-            frmMain->ShowPortState(reopened);
-        return;
-    }
-
-    ModbusParams.Station = quint8(address);
-    ModbusParams.PortName = port;
-    ModbusParams.Baud = baud;
-    ModbusParams.Parity = parity;
-    if (frmMain)
-        frmMain->ShowPortState(true);
-    SaveModbusParams();
-    accept();
+    if (ChangePortSettings(port, baud, parity, quint8(address)))
+        accept();
 }
 
 void TParCOM::btnSetByDefaultClick()
