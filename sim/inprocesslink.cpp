@@ -127,6 +127,20 @@ int32_t InProcessLink::sendAndReceive()
     return call.result;
 }
 
+VirtualModule *InProcessLink::addressed(uint8_t station)
+{
+    // A module set to another station, speed or parity does not understand the request.
+    const auto listens = [&](const VirtualModule &module) {
+        const ModbusSettings settings = module.settings();
+        return station == settings.station && uint32_t(baud_) == settings.baud
+            && parity_ == settings.parity;
+    };
+    if (listens(module_))
+        return &module_;
+    const auto other = std::find_if(others_.begin(), others_.end(), listens);
+    return other == others_.end() ? nullptr : &*other;
+}
+
 int32_t InProcessLink::transact(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
                                 uint16_t *data, LinkCall &call)
 {
@@ -146,22 +160,20 @@ int32_t InProcessLink::transact(uint8_t station, uint8_t function, uint16_t firs
     if (!open_)
         return KALVEX_PORT_NOT_OPEN;
 
-    // A module set to another station, speed or parity does not understand the request.
-    const ModbusSettings settings = module_.settings();
-    if (station != settings.station || uint32_t(baud_) != settings.baud
-        || parity_ != settings.parity)
+    VirtualModule *const module = addressed(station);
+    if (!module)
         return KALVEX_NO_ANSWER;
 
-    const Outcome outcome = runTransaction(module_, faults_, function, first, count, data);
+    const Outcome outcome = runTransaction(*module, faults_, function, first, count, data);
     if (outcome.reply.kind == Reply::Kind::Silent)
         return KALVEX_NO_ANSWER;
     if (outcome.delayMs > 0) {
         // A reply later than the time-out is no answer: the wait ends at the time-out.
         if (outcome.delayMs > unsigned(timeoutMs_)) {
-            module_.advance(uint64_t(timeoutMs_));
+            module->advance(uint64_t(timeoutMs_));
             return KALVEX_NO_ANSWER;
         }
-        module_.advance(outcome.delayMs);
+        module->advance(outcome.delayMs);
     }
     if (outcome.fault == ReplyFault::Garbage)
         return KALVEX_BAD_REPLY;

@@ -66,6 +66,9 @@ public:
     static KalvexEntryPoints entryPoints();
 
     VirtualModule &module() { return module_; }
+    // Another module on the same line, from the factory values; set its station, speed and
+    // parity through loadNonVolatile. The reference stays valid while the link lives.
+    VirtualModule &addModule() { return others_.emplace_back(); }
     Faults &faults() { return faults_; }
     // The commands of the pty slave's control socket (see control.h), e.g. "crc 2".
     std::string command(std::string_view line) { return control_.execute(line); }
@@ -94,7 +97,11 @@ private:
     int32_t transact(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
                      uint16_t *data, LinkCall &call);
 
+    // The module at this station, speed and parity, if any.
+    VirtualModule *addressed(uint8_t station);
+
     VirtualModule module_;
+    std::deque<VirtualModule> others_;
     Faults faults_;
     Control control_ { module_, faults_ };
     std::map<std::string, int32_t> initResults_;

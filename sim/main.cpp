@@ -1,4 +1,4 @@
-// vk280-sim: a virtual VK (7)280 answering Modbus RTU on a pseudo-terminal. Prints the pty's
+// vk280-sim: virtual VK (7)280 modules answering Modbus RTU on a pseudo-terminal. Prints the pty's
 // path on its first line, then serves until SIGINT or SIGTERM.
 #include "sim/control.h"
 #include "sim/controlserver.h"
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
@@ -56,7 +57,20 @@ void installSignalHandlers()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-// Loads the EEPROM file if there is one; a missing file starts from the factory values.
+// A module's link settings as given on the command line.
+void applyStation(sim::VirtualModule &module, const sim::StationOption &station)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> values { { sim::reg::Station,
+                                                          uint16_t(station.station) } };
+    if (station.baud)
+        values.push_back({ sim::reg::Baud, uint16_t(*station.baud / 100) });
+    if (station.parity)
+        values.push_back({ sim::reg::Parity, *station.parity });
+    module.loadNonVolatile(values);
+}
+
+// The first module loads the EEPROM file if there is one (a missing file starts from the
+// factory values) and takes the input current; the others start from the factory values.
 bool prepareModule(sim::VirtualModule &module, const sim::SimOptions &options)
 {
     if (!options.state.empty() && access(options.state.c_str(), F_OK) == 0) {
@@ -66,8 +80,8 @@ bool prepareModule(sim::VirtualModule &module, const sim::SimOptions &options)
             return false;
         }
     }
-    if (options.station)
-        module.loadNonVolatile({ { sim::reg::Station, uint16_t(*options.station) } });
+    if (!options.stations.empty())
+        applyStation(module, options.stations.front());
     if (options.inputMa)
         module.setInputCurrent(*options.inputMa);
     return true;
@@ -75,9 +89,18 @@ bool prepareModule(sim::VirtualModule &module, const sim::SimOptions &options)
 
 int run(const sim::SimOptions &options)
 {
-    sim::VirtualModule module;
+    // A deque: the modules stay where they are while the line holds pointers to them.
+    std::deque<sim::VirtualModule> modules(std::max<size_t>(options.stations.size(), 1));
+    sim::VirtualModule &module = modules.front();
     if (!prepareModule(module, options))
         return 1;
+    std::vector<sim::RtuSlave::Module> line { { &module, false } };
+    for (size_t i = 1; i < options.stations.size(); ++i) {
+        applyStation(modules[i], options.stations[i]);
+        line.push_back({ &modules[i], false });
+    }
+    for (size_t i = 0; i < options.stations.size(); ++i)
+        line[i].ownSpeedOnly = options.stations[i].baud.has_value();
     sim::Faults faults;
     sim::Control control(module, faults);
     std::ofstream logFile;
@@ -97,7 +120,7 @@ int run(const sim::SimOptions &options)
     signalPipe = wakeWrite.get();
     installSignalHandlers();
 
-    sim::RtuSlave slave(module, faults, { options.link, options.baudTiming },
+    sim::RtuSlave slave(std::move(line), faults, { options.link, options.baudTiming },
                         options.log.empty() ? nullptr : &logFile);
     std::unique_ptr<sim::ControlServer> controlServer;
     if (!options.control.empty())
@@ -126,7 +149,8 @@ int run(const sim::SimOptions &options)
     const auto syncClock = [&](Clock::time_point now) {
         const auto elapsed
             = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
-        module.advance(elapsed - module.now());
+        for (sim::VirtualModule &each : modules)
+            each.advance(elapsed - each.now());
     };
     for (;;) {
         std::vector<pollfd> fds { { wakeRead.get(), POLLIN, 0 }, { slave.fd(), POLLIN, 0 } };

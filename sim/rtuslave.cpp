@@ -1,5 +1,6 @@
 #include "sim/rtuslave.h"
 
+#include "sim/linespeed.h"
 #include "sim/transaction.h"
 #include "sim/transactionlog.h"
 
@@ -42,8 +43,9 @@ RtuFramer::Clock::duration silentInterval(unsigned baudTiming)
 
 } // namespace
 
-RtuSlave::RtuSlave(VirtualModule &module, Faults &faults, Options options, std::ostream *log)
-    : module_(module)
+RtuSlave::RtuSlave(std::vector<Module> modules, Faults &faults, Options options, std::ostream *log)
+    : modules_(std::move(modules))
+    , module_(*modules_.at(0).module)
     , faults_(faults)
     , options_(std::move(options))
     , log_(log)
@@ -157,14 +159,15 @@ void RtuSlave::serveQueued(Clock::time_point now)
 void RtuSlave::serve(const std::vector<uint8_t> &frame, Clock::time_point now)
 {
     const rtu::Request request = rtu::decodeRequest(frame);
-    if (request.station != module_.settings().station)
+    VirtualModule *module = addressed(request.station);
+    if (!module)
         return;
     // A write whose byte count disagrees with its count reaches the module without values,
     // which it refuses as an illegal value.
     const uint16_t *values
         = request.malformed || request.values.empty() ? nullptr : request.values.data();
     const Outcome outcome
-        = runTransaction(module_, faults_, request.function, request.first, request.count, values);
+        = runTransaction(*module, faults_, request.function, request.first, request.count, values);
     if (served_)
         served_();
     std::string line = transactionLine(
@@ -227,6 +230,24 @@ void RtuSlave::logLine(const std::string &line)
 {
     if (log_)
         *log_ << line << std::endl;
+}
+
+VirtualModule *RtuSlave::addressed(uint8_t station) const
+{
+    std::optional<unsigned> speed;
+    for (const Module &entry : modules_) {
+        const ModbusSettings settings = entry.module->settings();
+        if (settings.station != station)
+            continue;
+        if (entry.ownSpeedOnly) {
+            if (!speed)
+                speed = lineSpeed(slave_.get());
+            if (speed != settings.baud)
+                continue;
+        }
+        return entry.module;
+    }
+    return nullptr;
 }
 
 RtuSlave::Clock::duration RtuSlave::wireTime(size_t bytes) const

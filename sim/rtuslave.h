@@ -1,6 +1,6 @@
-// The module's serial port on a pseudo-terminal: clients open the slave side (through a
-// symlink) and talk Modbus RTU to the module. The slave side stays open here, so clients can
-// come and go without the pty closing under them.
+// The modules' serial line on a pseudo-terminal: clients open the slave side (through a
+// symlink) and talk Modbus RTU to the modules on it, each answering its own station. The slave side
+// stays open here, so clients can come and go without the pty closing under them.
 //
 // Requests are framed by the silent interval of 3.5 character times (11 bits each) at the
 // --baud-timing speed, or at 19200 baud without it; above 19200 baud it is 1.75 ms.
@@ -10,6 +10,10 @@
 // has left (up to MaxQueued of them; more are thrown away as overrun). A late reply (the `late`
 // fault) holds nothing back: the module goes on serving, and the late reply leaves at its time,
 // between the others.
+//
+// A module that listens at its own speed only answers while the speed a client set on the pty
+// is the one in force in its register 258; the others answer at any speed. A pty carries no
+// parity, so parity never keeps a module from answering.
 #pragma once
 
 #include "sim/faults.h"
@@ -42,8 +46,16 @@ public:
         unsigned baudTiming = 0; // 0: replies leave at once
     };
 
-    // Throws std::system_error when the pty or the symlink cannot be made.
-    RtuSlave(VirtualModule &module, Faults &faults, Options options, std::ostream *log);
+    struct Module
+    {
+        VirtualModule *module;
+        bool ownSpeedOnly = false;
+    };
+
+    // The modules share the line, the faults and one clock (the first module's, for the log);
+    // the caller keeps their clocks together. Throws std::system_error when the pty or the
+    // symlink cannot be made.
+    RtuSlave(std::vector<Module> modules, Faults &faults, Options options, std::ostream *log);
     ~RtuSlave();
     RtuSlave(const RtuSlave &) = delete;
     RtuSlave &operator=(const RtuSlave &) = delete;
@@ -74,7 +86,10 @@ private:
     void send(const OutgoingReply &reply);
     void logLine(const std::string &line);
     Clock::duration wireTime(size_t bytes) const;
+    // The module that answers this station at the line's speed now, if any.
+    VirtualModule *addressed(uint8_t station) const;
 
+    std::vector<Module> modules_;
     VirtualModule &module_;
     Faults &faults_;
     Options options_;

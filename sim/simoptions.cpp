@@ -1,7 +1,9 @@
 #include "sim/simoptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace sim {
 
@@ -27,6 +29,38 @@ std::optional<double> milliampere(std::string_view text)
     return value;
 }
 
+// N, N:BAUD or N:BAUD:PARITY; BAUD must be one register 258 can hold (24..1152 hundreds).
+std::optional<StationOption> stationOption(std::string_view text)
+{
+    const auto field = [&text]() {
+        const size_t colon = text.find(':');
+        const std::string_view head = text.substr(0, colon);
+        text = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+        return head;
+    };
+    const bool hasBaud = text.find(':') != std::string_view::npos;
+    StationOption option;
+    const auto station = wholeNumber(field(), 1, 247);
+    if (!station)
+        return std::nullopt;
+    option.station = *station;
+    if (!hasBaud)
+        return option;
+    const bool hasParity = text.find(':') != std::string_view::npos;
+    option.baud = wholeNumber(field(), 2400, 115200);
+    if (!option.baud || *option.baud % 100 != 0)
+        return std::nullopt;
+    if (!hasParity)
+        return option;
+    static constexpr std::string_view parities[] = { "none", "odd", "even" };
+    const std::string_view parity = field();
+    const auto found = std::find(std::begin(parities), std::end(parities), parity);
+    if (found == std::end(parities) || !text.empty())
+        return std::nullopt;
+    option.parity = uint8_t(found - std::begin(parities));
+    return option;
+}
+
 } // namespace
 
 std::optional<SimOptions> parseOptions(const std::vector<std::string_view> &args,
@@ -44,8 +78,14 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string_view> &args
         if (name == "--link") {
             options.link = value;
         } else if (name == "--station") {
-            options.station = wholeNumber(value, 1, 247);
-            valid = options.station.has_value();
+            const auto station = stationOption(value);
+            valid = station
+                && std::none_of(options.stations.begin(), options.stations.end(),
+                                [&](const StationOption &other) {
+                                    return other.station == station->station;
+                                });
+            if (valid)
+                options.stations.push_back(*station);
         } else if (name == "--log") {
             options.log = value;
         } else if (name == "--control") {

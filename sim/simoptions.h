@@ -1,8 +1,12 @@
 // The command line of vk280-sim:
-//   vk280-sim --link PATH [--station N] [--log FILE] [--control SOCKET] [--state FILE]
-//             [--input-ma X] [--baud-timing BAUD]
+//   vk280-sim --link PATH [--station N[:BAUD[:PARITY]]]... [--log FILE] [--control SOCKET]
+//             [--state FILE] [--input-ma X] [--baud-timing BAUD]
+// Each --station puts one module on the line (the first one given is the module the control
+// socket, --state and --input-ma reach); without any there is one, at station 1 or that of
+// --state.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,10 +14,20 @@
 
 namespace sim {
 
+// One module on the line. A speed given here goes to its register 258 and makes it listen at
+// its own speed only; a module without one answers at any speed of the line. A parity goes to
+// register 259 (a pty carries no parity, so it cannot keep a module from answering).
+struct StationOption
+{
+    unsigned station = 1;
+    std::optional<unsigned> baud;
+    std::optional<uint8_t> parity; // 0 none, 1 odd, 2 even
+};
+
 struct SimOptions
 {
     std::string link;
-    std::optional<unsigned> station;
+    std::vector<StationOption> stations;
     std::string log;
     std::string control;
     std::string state;
@@ -22,8 +36,9 @@ struct SimOptions
 };
 
 inline constexpr const char *Usage
-    = "usage: vk280-sim --link PATH [--station N] [--log FILE] [--control SOCKET]\n"
-      "                 [--state FILE] [--input-ma X] [--baud-timing BAUD]\n";
+    = "usage: vk280-sim --link PATH [--station N[:BAUD[:none|odd|even]]]...\n"
+      "                 [--log FILE] [--control SOCKET] [--state FILE] [--input-ma X]\n"
+      "                 [--baud-timing BAUD]\n";
 
 // Nothing, with `error` set, when the arguments (without the program name) are not usable.
 std::optional<SimOptions> parseOptions(const std::vector<std::string_view> &args,

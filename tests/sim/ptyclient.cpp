@@ -32,6 +32,13 @@ PtyClient::PtyClient(const QString &path)
     tcflush(m_fd, TCIOFLUSH);
 }
 
+bool PtyClient::setSpeed(speed_t code)
+{
+    termios settings {};
+    return tcgetattr(m_fd, &settings) == 0 && cfsetspeed(&settings, code) == 0
+        && tcsetattr(m_fd, TCSANOW, &settings) == 0;
+}
+
 PtyClient::~PtyClient()
 {
     if (m_fd >= 0)

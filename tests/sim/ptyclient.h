@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <termios.h>
+
 // The pty opened raw, as a serial Modbus master opens its port.
 class PtyClient
 {
@@ -15,6 +17,8 @@ public:
     PtyClient &operator=(const PtyClient &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // Sets the line speed as a serial master does (a classic termios rate).
+    bool setSpeed(speed_t code);
     // Sends the frame with its CRC appended.
     void send(const QByteArray &frameWithoutCrc);
     // Writes all of `bytes`, waiting while the pty is full; false when the pty fails or stays

@@ -156,6 +156,10 @@ void TestInProcessLink::otherLinkSettingsGetNoAnswer_data()
     QTest::newRow("station 2") << 2 << 19200 << 2 << 14;
     QTest::newRow("9600 baud") << 1 << 9600 << 2 << 14;
     QTest::newRow("no parity") << 1 << 19200 << 0 << 14;
+    QTest::newRow("second module's settings") << 17 << 9600 << 1 << 0;
+    QTest::newRow("second module, Even") << 17 << 9600 << 2 << 14;
+    QTest::newRow("second module, first one's speed") << 17 << 19200 << 1 << 14;
+    QTest::newRow("first module, second one's settings") << 1 << 9600 << 1 << 14;
 }
 
 void TestInProcessLink::otherLinkSettingsGetNoAnswer()
@@ -164,9 +168,12 @@ void TestInProcessLink::otherLinkSettingsGetNoAnswer()
     QFETCH(int, baud);
     QFETCH(int, parity);
     QFETCH(int, code);
+    // A second module on the same line, at station 17, 9600 baud, odd parity.
+    link->addModule().loadNonVolatile({ { 257, 17 }, { 258, 96 }, { 259, 1 } });
     QCOMPARE(kalvex.init_comm("COM1", baud, uint8_t(parity)), 0);
     uint16_t value = Sentinel;
-    QCOMPARE(read(1024, 1, &value, uint8_t(station)), code);
+    QCOMPARE(read(257, 1, &value, uint8_t(station)), code);
+    QCOMPARE(value, code == 0 ? uint16_t(station) : Sentinel);
 }
 
 void TestInProcessLink::restartedModuleAnswersItsNewStation()

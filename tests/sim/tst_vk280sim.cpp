@@ -90,6 +90,7 @@ private slots:
 
     void printsItsPtyAndCleansUpOnSigterm();
     void answersItsStationOnly();
+    void modulesShareTheLineEachAtItsSpeed();
     void servesClientsThatComeAndGo();
     void refusesWhatTheModuleRefuses();
     void findsARequestBehindNoise();
@@ -161,6 +162,27 @@ void TestVk280Sim::answersItsStationOnly()
     const QByteArray reply = transact(client, readRequest(9, 1024, 3), 11);
     QCOMPARE(reply.toHex(), withCrc(QByteArray::fromHex("090306001000004e20")).toHex());
     QCOMPARE(sim->logLines().size(), 1);
+}
+
+void TestVk280Sim::modulesShareTheLineEachAtItsSpeed()
+{
+    // Station 1 answers at any speed, as a lone module does; 17 only at its own 9600 baud.
+    QVERIFY(sim->start({ "--station", "1", "--station", "17:9600:odd" }));
+    PtyClient client(sim->linkPath());
+    QVERIFY(client.setSpeed(B19200));
+    QCOMPARE(transact(client, readRequest(1, 258, 2), 9), readReply(1, { 192, 2 }));
+    QCOMPARE(unanswered(client, readRequest(17, 258, 2)), QByteArray());
+
+    QVERIFY(client.setSpeed(B9600));
+    QCOMPARE(transact(client, readRequest(17, 257, 3), 11), readReply(17, { 17, 96, 1 }));
+    QCOMPARE(transact(client, readRequest(1, 0, 1), 7), readReply(1, { 18 }));
+    QCOMPARE(unanswered(client, readRequest(2, 0, 1)), QByteArray());
+
+    // The control socket reaches the first module.
+    QCOMPARE(sim->control("set 1026 777"), "ok");
+    QCOMPARE(transact(client, readRequest(17, 1026, 1), 7), readReply(17, { 12000 }));
+    QCOMPARE(transact(client, readRequest(1, 1026, 1), 7), readReply(1, { 777 }));
+    QVERIFY(sim->logLines().last().contains("station=1 fn=3 first=1026"));
 }
 
 void TestVk280Sim::servesClientsThatComeAndGo()
@@ -411,6 +433,14 @@ void TestVk280Sim::badCommandLines_data()
     QTest::newRow("no link") << QStringList { "--station", "2" };
     QTest::newRow("station 0") << QStringList { "--link", "x", "--station", "0" };
     QTest::newRow("station 248") << QStringList { "--link", "x", "--station", "248" };
+    QTest::newRow("station twice")
+        << QStringList { "--link", "x", "--station", "3", "--station", "3:9600" };
+    QTest::newRow("speed not in hundreds") << QStringList { "--link", "x", "--station", "3:9650" };
+    QTest::newRow("speed above 115200") << QStringList { "--link", "x", "--station", "3:230400" };
+    QTest::newRow("unknown parity") << QStringList { "--link", "x", "--station", "3:9600:mark" };
+    QTest::newRow("empty speed") << QStringList { "--link", "x", "--station", "3:" };
+    QTest::newRow("field after parity")
+        << QStringList { "--link", "x", "--station", "3:9600:odd:1" };
     QTest::newRow("negative current") << QStringList { "--link", "x", "--input-ma", "-1" };
     QTest::newRow("baud 0") << QStringList { "--link", "x", "--baud-timing", "0" };
     QTest::newRow("value missing") << QStringList { "--link" };
