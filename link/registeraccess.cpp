@@ -7,6 +7,7 @@
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
 #include "link/registers.h"
+#include "link/traffic.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
     const quint16 tries = std::max<quint16>(ModbusParams.TryCount, 1);
     qint32 code = 0;
     for (quint16 attempt = 0; attempt < tries; ++attempt) {
+        const TrafficTry tryNumber(attempt + 1);
         code = LinkLibrary().invoke_modb(ModbusParams.Station, function, first, count, data);
         if (code == 0) {
             ReportLinkState(0);

@@ -1,0 +1,98 @@
+#include "diagnostics/traffic/trafficmodel.h"
+
+#include "diagnostics/traffic/traffictext.h"
+
+#include <QBrush>
+#include <QColor>
+
+namespace {
+const QColor FailedRow(255, 224, 224);
+} // namespace
+
+TrafficModel::TrafficModel(int capacity, QObject *parent)
+    : QAbstractTableModel(parent)
+    , log_(capacity)
+{ }
+
+void TrafficModel::append(const TrafficRecord &record)
+{
+    if (log_.full()) {
+        beginRemoveRows({}, 0, 0);
+        log_.dropOldest();
+        endRemoveRows();
+    }
+    beginInsertRows({}, log_.size(), log_.size());
+    log_.append(record);
+    endInsertRows();
+}
+
+void TrafficModel::clear()
+{
+    beginResetModel();
+    log_.clear();
+    endResetModel();
+}
+
+int TrafficModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : log_.size();
+}
+
+int TrafficModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TrafficModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= log_.size())
+        return {};
+    const TrafficRecord &record = log_.at(index.row());
+    if (role == Qt::BackgroundRole)
+        return record.code == 0 ? QVariant() : QBrush(FailedRow);
+    if (role == Qt::TextAlignmentRole) {
+        const bool text
+            = index.column() == Function || index.column() == Values || index.column() == Result;
+        return QVariant::fromValue(Qt::AlignVCenter | (text ? Qt::AlignLeft : Qt::AlignRight));
+    }
+    if (role == Qt::ToolTipRole && index.column() == Result)
+        return TrafficResultText(record.code);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (Column(index.column())) {
+    case Time:
+        return TrafficTimeText(record.time);
+    case Station:
+        return record.station;
+    case Function:
+        return TrafficFunctionText(record.function);
+    case First:
+        return record.first;
+    case Count:
+        return record.count;
+    case Values:
+        return TrafficValuesText(record.values);
+    case Code:
+        return record.code;
+    case Result:
+        // A message of several lines keeps its row one line high; the tool tip has it whole.
+        return TrafficResultText(record.code).replace(u'\n', u' ');
+    case Try:
+        return record.tryNumber;
+    case Duration:
+        return TrafficDurationText(record.durationUs, 1);
+    }
+    return {};
+}
+
+QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char16_t *const titles[ColumnCount] = {
+        u"Время",    u"Станция", u"Функция",   u"Регистр", u"Кол-во",
+        u"Значения", u"Код",     u"Результат", u"Попытка", u"Длит., мс",
+    };
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= ColumnCount)
+        return {};
+    return QString::fromUtf16(titles[section]);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// How a record's fields read, in the window and in the saved file alike.
+
+// The local time of day to the millisecond, e.g. 14:03:07.250.
+QString TrafficTimeText(qint64 msSinceEpoch);
+// "3 чтение", "16 запись", or the bare number of a function the tool never uses.
+QString TrafficFunctionText(quint8 function);
+// The register values in decimal, separated by blanks.
+QString TrafficValuesText(const std::vector<quint16> &values);
+// "Успешно" for 0, otherwise the link error's message.
+QString TrafficResultText(qint32 code);
+// Milliseconds with `decimals` places.
+QString TrafficDurationText(qint64 durationUs, int decimals);

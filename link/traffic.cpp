@@ -1,0 +1,98 @@
+#include "link/traffic.h"
+
+#include "link/linklibrary.h"
+
+#include <QDateTime>
+
+#include <chrono>
+
+namespace {
+constexpr quint8 FunctionRead = 3;
+constexpr quint8 FunctionWrite = 16;
+
+TrafficSink sink;
+TrafficClockHook clockHook;
+invoke_modb_fn library = nullptr;
+quint16 currentTry = 1;
+
+qint64 nowUs()
+{
+    if (clockHook)
+        return clockHook();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int32_t KALVEX_CALL tap(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
+                        uint16_t *data)
+{
+    TrafficRecord record;
+    record.time = QDateTime::currentMSecsSinceEpoch();
+    record.station = station;
+    record.function = function;
+    record.first = first;
+    record.count = count;
+    record.tryNumber = currentTry;
+    // The library reads the data of a write before it answers, so they are taken before.
+    if (function == FunctionWrite && data)
+        record.values.assign(data, data + count);
+    const qint64 start = nowUs();
+    record.code = library(station, function, first, count, data);
+    record.durationUs = nowUs() - start;
+    if (function == FunctionRead && record.code == 0 && data)
+        record.values.assign(data, data + count);
+    if (sink)
+        sink(record);
+    return record.code;
+}
+
+void install()
+{
+    KalvexEntryPoints bound = LinkLibrary();
+    if (bound.invoke_modb == &tap || !bound.invoke_modb)
+        return;
+    library = bound.invoke_modb;
+    bound.invoke_modb = &tap;
+    BindLinkLibrary(bound);
+}
+
+// Only the tap is taken out: a library bound meanwhile stays as it is.
+void remove()
+{
+    KalvexEntryPoints bound = LinkLibrary();
+    if (bound.invoke_modb != &tap)
+        return;
+    bound.invoke_modb = library;
+    BindLinkLibrary(bound);
+}
+} // namespace
+
+void SetTrafficSink(TrafficSink newSink)
+{
+    sink = std::move(newSink);
+    if (sink)
+        install();
+    else
+        remove();
+}
+
+bool TrafficTapInstalled()
+{
+    return LinkLibrary().invoke_modb == &tap;
+}
+
+TrafficTry::TrafficTry(quint16 tryNumber)
+{
+    currentTry = tryNumber;
+}
+
+TrafficTry::~TrafficTry()
+{
+    currentTry = 1;
+}
+
+void SetTrafficClockHook(TrafficClockHook hook)
+{
+    clockHook = std::move(hook);
+}
