@@ -1,6 +1,7 @@
 // The five entry points of the link library over one libmodbus RTU context.
 #include "kalvex/kalvex.h"
 
+#include "failure.h"
 #include "portname.h"
 #include "resultcode.h"
 #include "serialline.h"
@@ -24,6 +25,7 @@ KALVEX_EXPORT int32_t KALVEX_CALL EnumParameters(void);
 KALVEX_EXPORT int32_t KALVEX_CALL Send_And_Receive(const uint8_t *request, int32_t requestLength,
                                                    uint8_t *reply, int32_t replyCapacity);
 KALVEX_EXPORT void KALVEX_CALL SetTout(int32_t timeout);
+KALVEX_EXPORT int32_t KALVEX_CALL kalvex_last_error(KalvexFailure *failure);
 }
 
 static_assert(std::is_same_v<decltype(&init_comm), init_comm_fn>);
@@ -31,6 +33,7 @@ static_assert(std::is_same_v<decltype(&invoke_modb), invoke_modb_fn>);
 static_assert(std::is_same_v<decltype(&EnumParameters), EnumParameters_fn>);
 static_assert(std::is_same_v<decltype(&Send_And_Receive), Send_And_Receive_fn>);
 static_assert(std::is_same_v<decltype(&SetTout), SetTout_fn>);
+static_assert(std::is_same_v<decltype(&kalvex_last_error), kalvex_last_error_fn>);
 
 namespace {
 
@@ -62,6 +65,8 @@ struct PortState
 };
 
 PortState state;
+// Why the last call failed on the port; reason KALVEX_REASON_NONE when it did not.
+KalvexFailure lastFailure {};
 
 void applyTimeouts()
 {
@@ -115,8 +120,9 @@ bool dropStaleInput(int fd)
 }
 
 // Makes the line ready for a request: stale input gone, the device open. A device that hung
-// up (adapter pulled, the far end of a pty gone) fails the flush and is opened again.
-bool prepareLine()
+// up (adapter pulled, the far end of a pty gone) fails the flush and is opened again; when
+// that fails, `error` says why.
+bool prepareLine(int &error)
 {
     if (state.line && !state.reopen) {
         if (state.settling)
@@ -127,7 +133,7 @@ bool prepareLine()
     }
     kalvex::closeSerialLine(state.line);
     state.settling.reset();
-    state.line = kalvex::openSerialLine(state.device, state.baud, state.parity);
+    state.line = kalvex::openSerialLine(state.device, state.baud, state.parity, error);
     state.reopen = state.line == nullptr;
     if (state.line)
         applyTimeouts();
@@ -152,14 +158,24 @@ int32_t transact(uint8_t function, uint16_t first, uint16_t count, uint16_t *dat
 int32_t KALVEX_CALL init_comm(const char *port, int32_t baud, uint8_t parity)
 {
     closePort();
+    lastFailure.reason = KALVEX_REASON_NONE;
     try {
         const auto device = kalvex::devicePathForPort(port);
-        const auto parityLetter = kalvex::parityForIndex(parity);
-        if (!device || !parityLetter || baud <= 0)
+        if (!device) {
+            lastFailure = kalvex::describeRefusal(KALVEX_REASON_BAD_NAME, {});
             return KALVEX_INVALID_REQUEST;
-        state.line = kalvex::openSerialLine(*device, baud, *parityLetter);
-        if (!state.line)
+        }
+        const auto parityLetter = kalvex::parityForIndex(parity);
+        if (!parityLetter || baud <= 0) {
+            lastFailure = kalvex::describeRefusal(KALVEX_REASON_BAD_SETTINGS, *device);
+            return KALVEX_INVALID_REQUEST;
+        }
+        int error = 0;
+        state.line = kalvex::openSerialLine(*device, baud, *parityLetter, error);
+        if (!state.line) {
+            lastFailure = kalvex::describeDeviceFailure(*device, error);
             return KALVEX_LINK_FAILURE;
+        }
         state.device = *device;
         state.baud = baud;
         state.parity = *parityLetter;
@@ -174,6 +190,7 @@ int32_t KALVEX_CALL init_comm(const char *port, int32_t baud, uint8_t parity)
 int32_t KALVEX_CALL invoke_modb(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
                                 uint16_t *data)
 {
+    lastFailure.reason = KALVEX_REASON_NONE;
     if (function != readHoldingRegisters && function != writeMultipleRegisters)
         return KALVEX_UNSUPPORTED_FUNCTION;
     const int frameLimit
@@ -184,13 +201,19 @@ int32_t KALVEX_CALL invoke_modb(uint8_t station, uint8_t function, uint16_t firs
         return KALVEX_INVALID_REQUEST;
     if (state.device.empty())
         return KALVEX_PORT_NOT_OPEN;
-    if (!prepareLine())
+    int error = 0;
+    if (!prepareLine(error)) {
+        lastFailure = kalvex::describeDeviceFailure(state.device, error);
         return KALVEX_LINK_FAILURE;
+    }
     modbus_set_slave(state.line, station);
     const int rc = transact(function, first, count, data);
     if (rc == count)
         return 0;
-    const int32_t code = rc < 0 ? kalvex::resultCodeForError(errno) : KALVEX_BAD_REPLY;
+    error = errno;
+    const int32_t code = rc < 0 ? kalvex::resultCodeForError(error) : KALVEX_BAD_REPLY;
+    if (code == KALVEX_LINK_FAILURE)
+        lastFailure = kalvex::describeDeviceFailure(state.device, error);
     noteFailure(code);
     return code;
 }
@@ -212,4 +235,11 @@ void KALVEX_CALL SetTout(int32_t timeout)
     state.timeoutMs = timeout;
     if (state.line)
         applyTimeouts();
+}
+
+int32_t KALVEX_CALL kalvex_last_error(KalvexFailure *failure)
+{
+    if (failure)
+        *failure = lastFailure.reason == KALVEX_REASON_NONE ? KalvexFailure {} : lastFailure;
+    return lastFailure.reason;
 }

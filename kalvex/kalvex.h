@@ -1,4 +1,5 @@
-/* The link library's C interface: five entry points bound by name at start-up.
+/* The link library's C interface: five entry points bound by name at start-up, and an
+ * optional sixth that describes failures.
  * Register values cross this boundary in host byte order.
  *
  * libkalvex, our implementation for Linux, is a Modbus RTU master on a serial device
@@ -32,7 +33,16 @@
  *   apart by at most 50 ms. Kept across re-opens; 500 until first set; a value <= 0 is
  *   ignored.
  * EnumParameters(): there are no parameters to describe; returns 0.
- * Send_And_Receive(...): raw exchanges are not supported; returns -1 and touches nothing. */
+ * Send_And_Receive(...): raw exchanges are not supported; returns -1 and touches nothing.
+ *
+ * Beyond the five, an optional entry point that a caller resolves only if present (a library
+ * with just the five still binds):
+ * kalvex_last_error(failure): why the last call of init_comm or invoke_modb failed, when it
+ *   failed on the port itself: init_comm's KALVEX_INVALID_REQUEST and KALVEX_LINK_FAILURE,
+ *   invoke_modb's KALVEX_LINK_FAILURE. Each of those calls forgets the description of the
+ *   call before; after any other outcome there is none. Returns the reason (KALVEX_REASON_*)
+ *   and, when `failure` is not null, fills it in; with no description the reason is
+ *   KALVEX_REASON_NONE and every field is zero. */
 #ifndef KALVEX_H
 #define KALVEX_H
 
@@ -65,6 +75,30 @@ enum {
                              code outside 1..8 */
 };
 
+/* Why the port could not be opened or used (kalvex_last_error). */
+enum {
+    KALVEX_REASON_NONE = 0,
+    KALVEX_REASON_BAD_NAME = 1, /* the port name names no device (empty, COM0, "ttyS0") */
+    KALVEX_REASON_BAD_SETTINGS = 2, /* the device refused the speed or parity, or they are
+                                       out of range (baud <= 0, parity index above 2) */
+    KALVEX_REASON_NO_DEVICE = 3, /* no such device (adapter not plugged in, pty gone) */
+    KALVEX_REASON_NO_PERMISSION = 4, /* the user may not open the device */
+    KALVEX_REASON_BUSY = 5, /* another program holds the device exclusively */
+    KALVEX_REASON_NOT_SERIAL = 6, /* the path is a file, a folder or another device */
+    KALVEX_REASON_OTHER = 7 /* any other error of the system; see osError */
+};
+
+typedef struct KalvexFailure
+{
+    int32_t reason; /* KALVEX_REASON_* */
+    int32_t osError; /* the system's error number (errno), 0 when none */
+    char device[256]; /* the device path tried; empty for KALVEX_REASON_BAD_NAME; a longer
+                         path is cut; always zero-terminated */
+    char group[64]; /* KALVEX_REASON_NO_PERMISSION: the group that owns the device when the
+                       process is not in it; empty when it is, when unknown, and otherwise */
+    char osMessage[128]; /* the system's words for osError, in the process's locale */
+} KalvexFailure;
+
 /* Opens the serial port; parity 0 = none, 1 = odd, 2 = even. 0 when open. */
 typedef int32_t(KALVEX_CALL *init_comm_fn)(const char *port, int32_t baud, uint8_t parity);
 /* One Modbus transaction: function 3 fills data[0..count), function 16 sends it. */
@@ -77,6 +111,8 @@ typedef int32_t(KALVEX_CALL *Send_And_Receive_fn)(const uint8_t *request, int32_
                                                   uint8_t *reply, int32_t replyCapacity);
 /* Answer time-out in milliseconds. */
 typedef void(KALVEX_CALL *SetTout_fn)(int32_t timeout);
+/* Optional: why the last call failed on the port; fills `failure` when not null. */
+typedef int32_t(KALVEX_CALL *kalvex_last_error_fn)(KalvexFailure *failure);
 
 /* The five entry points as bound by the tool, in the order they are looked up. */
 typedef struct KalvexEntryPoints

@@ -2,6 +2,7 @@
 
 #include "linespeed.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -34,20 +35,25 @@ std::optional<char> parityForIndex(uint8_t parityIndex)
     return parities[parityIndex];
 }
 
-modbus_t *openSerialLine(const std::string &device, int32_t baud, char parity)
+modbus_t *openSerialLine(const std::string &device, int32_t baud, char parity, int &error)
 {
     // Asking a pty for parity can fail with EINVAL, and it would mean nothing there anyway.
     if (isPseudoTerminal(device))
         parity = 'N';
     modbus_t *line = modbus_new_rtu(device.c_str(), baud, parity, 8, 1);
-    if (!line)
+    if (!line) {
+        error = errno;
         return nullptr;
+    }
     if (modbus_connect(line) != 0) {
+        error = errno;
         modbus_free(line);
         return nullptr;
     }
     // libmodbus quietly falls back to 9600 for a rate without a termios speed code.
+    errno = EINVAL;
     if (!setExactLineSpeed(modbus_get_socket(line), baud)) {
+        error = errno;
         closeSerialLine(line);
         return nullptr;
     }

@@ -13,8 +13,8 @@ std::optional<char> parityForIndex(uint8_t parityIndex);
 
 // Opens `device` at `baud` (> 0) with 8 data bits, 1 stop bit and `parity` ('N', 'O', 'E').
 // A pseudo-terminal carries no parity, so it is always opened without. Returns a connected
-// context, or nullptr with nothing left open.
-modbus_t *openSerialLine(const std::string &device, int32_t baud, char parity);
+// context, or nullptr with nothing left open and the system's error number in `error`.
+modbus_t *openSerialLine(const std::string &device, int32_t baud, char parity, int &error);
 
 // Closes and frees a context from openSerialLine; nullptr is allowed.
 void closeSerialLine(modbus_t *line);

@@ -1,10 +1,14 @@
 #include "link/commerror.h"
 
 #include "kalvex/kalvex.h"
+#include "link/linklibrary.h"
+
+#include <QFile>
 
 static_assert(LinkNoAnswer == KALVEX_NO_ANSWER);
 
-QString CommErrorText(qint32 code)
+namespace {
+QString firstLine(qint32 code)
 {
     switch (code) {
     case KALVEX_NO_ANSWER:
@@ -21,4 +25,62 @@ QString CommErrorText(qint32 code)
     if (code >= 1 && code <= qint32(ModbusExceptionTexts.size()))
         return ModbusExceptionTexts[code - 1].toString();
     return QStringLiteral("Неизвестная ошибка связи!");
+}
+
+// The second line of the library's own codes beyond the ones every link library shares.
+QString secondLine(qint32 code)
+{
+    if (!LinkLibraryDescribesFailures())
+        return {};
+    switch (code) {
+    case KALVEX_PORT_NOT_OPEN:
+        return QStringLiteral("порт не открыт");
+    case KALVEX_LINK_FAILURE:
+        return QStringLiteral("устройство отключено");
+    default:
+        return {};
+    }
+}
+} // namespace
+
+QString CommErrorText(qint32 code)
+{
+    const QString second = secondLine(code);
+    return second.isEmpty() ? firstLine(code) : firstLine(code) + u'\n' + second;
+}
+
+QString LinkFailureText(const KalvexFailure &failure)
+{
+    const QString device = QFile::decodeName(failure.device);
+    const QString group = QString::fromLocal8Bit(failure.group);
+    switch (failure.reason) {
+    case KALVEX_REASON_BAD_NAME:
+        return QStringLiteral("Имя порта не называет устройство: нужно COM1…COM256 или путь к "
+                              "устройству.");
+    case KALVEX_REASON_BAD_SETTINGS:
+        return QStringLiteral("Устройство %1 не принимает эти скорость и четность.").arg(device);
+    case KALVEX_REASON_NO_DEVICE:
+        return QStringLiteral("Устройство %1 не найдено: подключен ли адаптер?").arg(device);
+    case KALVEX_REASON_NO_PERMISSION:
+        if (group.isEmpty())
+            return QStringLiteral("Нет доступа к %1: у пользователя нет прав на это устройство.")
+                .arg(device);
+        return QStringLiteral("Нет доступа к %1: пользователь не входит в группу %2, которой "
+                              "принадлежит устройство (sudo usermod -aG %2 $USER, затем войти в "
+                              "систему заново).")
+            .arg(device, group);
+    case KALVEX_REASON_BUSY:
+        return QStringLiteral("Устройство %1 занято другой программой: закройте ее и повторите.")
+            .arg(device);
+    case KALVEX_REASON_NOT_SERIAL:
+        return QStringLiteral("%1 — не последовательный порт.").arg(device);
+    default:
+        break;
+    }
+    const QString message = QString::fromLocal8Bit(failure.osMessage);
+    if (message.isEmpty())
+        return QStringLiteral("Ошибка устройства %1 (код %2).").arg(device).arg(failure.osError);
+    return QStringLiteral("Ошибка устройства %1: %2 (код %3).")
+        .arg(device, message)
+        .arg(failure.osError);
 }

@@ -7,6 +7,8 @@
 
 #include <array>
 
+struct KalvexFailure;
+
 // A register access that failed on every try. Carries only its message; the result code that
 // caused it is not kept.
 class ECommError : public Exception
@@ -31,5 +33,11 @@ inline constexpr std::array<QStringView, 8> ModbusExceptionTexts {
 };
 
 // The message of ECommError for a link result code. Codes the library does not define
-// (0 and below, 9..13, above 17) read as an unknown link error.
+// (0 and below, 9..13, above 17) read as an unknown link error. With a library that describes
+// its failures (ours), the port not open (19) and the device gone (20) are told on a second
+// line; the maker's library gives those codes no meaning.
 QString CommErrorText(qint32 code);
+
+// Why a port could not be opened, as the engineer reads it, with what usually helps: one line
+// for the line under "Невозможно открыть <port>".
+QString LinkFailureText(const KalvexFailure &failure);

@@ -1,5 +1,6 @@
 #include "link/linklibrary.h"
 
+#include "link/commerror.h"
 #include "link/modbusparams.h"
 #include "platform/codepage.h"
 #include "platform/library.h"
@@ -10,6 +11,12 @@ KalvexEntryPoints &boundEntryPoints()
 {
     static KalvexEntryPoints entryPoints {};
     return entryPoints;
+}
+
+kalvex_last_error_fn &boundDescription()
+{
+    static kalvex_last_error_fn describe = nullptr;
+    return describe;
 }
 
 void showBindingError(const QString &text)
@@ -40,6 +47,32 @@ const KalvexEntryPoints &LinkLibrary()
 void BindLinkLibrary(const KalvexEntryPoints &entryPoints)
 {
     boundEntryPoints() = entryPoints;
+    boundDescription() = nullptr;
+}
+
+void BindLinkFailureDescription(kalvex_last_error_fn describe)
+{
+    boundDescription() = describe;
+}
+
+bool LinkLibraryDescribesFailures()
+{
+    return boundDescription() != nullptr;
+}
+
+std::optional<KalvexFailure> LastLinkFailure()
+{
+    if (!boundDescription())
+        return std::nullopt;
+    KalvexFailure failure {};
+    boundDescription()(&failure);
+    // The library promises terminated texts; a foreign one is not trusted with that.
+    failure.device[sizeof failure.device - 1] = '\0';
+    failure.group[sizeof failure.group - 1] = '\0';
+    failure.osMessage[sizeof failure.osMessage - 1] = '\0';
+    if (failure.reason == KALVEX_REASON_NONE)
+        return std::nullopt;
+    return failure;
 }
 
 bool LoadLinkLibrary()
@@ -58,6 +91,8 @@ bool LoadLinkLibrary()
         || !bind(library, "SetTout", found.SetTout))
         return false;
     BindLinkLibrary(found);
+    BindLinkFailureDescription(reinterpret_cast<kalvex_last_error_fn>(
+        platform::ResolveSymbol(library, "kalvex_last_error")));
     return true;
 }
 
@@ -76,6 +111,8 @@ bool OpenPort(const QString &portName, qint32 baud, quint8 parity)
         return true;
     platform::MessageBoxRequest request;
     request.text = QStringLiteral("Невозможно открыть ") + portName;
+    if (const auto failure = LastLinkFailure())
+        request.text += u'\n' + LinkFailureText(*failure);
     request.caption = QStringLiteral("Ошибка");
     request.icon = platform::MsgIcon::Error;
     platform::ShowMessageBox(request);

@@ -4,19 +4,36 @@
 
 #include <QString>
 
+#include <optional>
+
 // The entry points of the link library, bound once at start-up.
 const KalvexEntryPoints &LinkLibrary();
 
 // Binds entry points directly: the start-up binding uses it, and tests bind an in-process
-// module through it.
+// module through it. A library bound this way describes no failures until
+// BindLinkFailureDescription is called.
 void BindLinkLibrary(const KalvexEntryPoints &entryPoints);
 
-// Loads the link library and binds its five entry points. On failure shows one message
-// (no owner, caption "Ошибка!") and returns false.
+// Binds the library's optional description of its last failure (kalvex_last_error); nullptr
+// when it offers none, as the maker's library does.
+void BindLinkFailureDescription(kalvex_last_error_fn describe);
+
+// Whether the bound library describes its failures. Only such a library (ours) gives the
+// codes above 17 a meaning of their own.
+bool LinkLibraryDescribesFailures();
+
+// Why the library's last call failed on the port; nothing when the library offers no
+// description or has none to give.
+std::optional<KalvexFailure> LastLinkFailure();
+
+// Loads the link library and binds its five entry points, and the description of failures
+// when the library has it. On failure shows one message (no owner, caption "Ошибка!") and
+// returns false.
 bool LoadLinkLibrary();
 
 // Opens the serial port; on success sets the library's answer time-out to
-// ModbusParams.Timeout. On failure shows "Невозможно открыть <port>" and returns false.
+// ModbusParams.Timeout. On failure shows "Невозможно открыть <port>" and returns false; when
+// the library says why, the reason and its remedy follow on a second line.
 bool OpenPort(const QString &portName, qint32 baud, quint8 parity);
 
 // OpenPort without the message: for going back to the port in force after another failed.

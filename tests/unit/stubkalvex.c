@@ -1,14 +1,19 @@
 /* A stand-in link library for the binding tests; each build leaves out the entry point named
- * by OMIT_<name>. */
+ * by OMIT_<name>, and the build with DESCRIBES_FAILURES adds kalvex_last_error. The port
+ * "absent" never opens; it is /dev/ttyUSB7 and not plugged in. */
 #include "kalvex/kalvex.h"
 
+#include <string.h>
+
 #ifndef OMIT_init_comm
+static int32_t lastReason = KALVEX_REASON_NONE;
+
 KALVEX_EXPORT int32_t init_comm(const char *port, int32_t baud, uint8_t parity)
 {
-    (void)port;
     (void)baud;
     (void)parity;
-    return 0;
+    lastReason = strcmp(port, "absent") == 0 ? KALVEX_REASON_NO_DEVICE : KALVEX_REASON_NONE;
+    return lastReason == KALVEX_REASON_NONE ? 0 : KALVEX_LINK_FAILURE;
 }
 #endif
 
@@ -48,5 +53,20 @@ KALVEX_EXPORT int32_t Send_And_Receive(const uint8_t *request, int32_t requestLe
 KALVEX_EXPORT void SetTout(int32_t timeout)
 {
     (void)timeout;
+}
+#endif
+
+#ifdef DESCRIBES_FAILURES
+KALVEX_EXPORT int32_t kalvex_last_error(KalvexFailure *failure)
+{
+    if (failure) {
+        memset(failure, 0, sizeof *failure);
+        failure->reason = lastReason;
+        if (lastReason != KALVEX_REASON_NONE) {
+            failure->osError = 2;
+            strcpy(failure->device, "/dev/ttyUSB7");
+        }
+    }
+    return lastReason;
 }
 #endif
