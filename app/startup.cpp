@@ -4,6 +4,7 @@
 #include "common/errordisplay.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
+#include "platform/messageboxwindow.h"
 #include "service/password.h"
 #include "service/programicon.h"
 
@@ -13,6 +14,7 @@
 
 int RunVK280View(int &argc, char **argv)
 {
+    platform::InstallMessageBoxWindows();
     if (!LoadLinkLibrary())
         return -1;
 

@@ -4,13 +4,6 @@
 
 #include <QApplication>
 
-QString TopLevelErrorText(const QString &message)
-{
-    if (!message.isEmpty() && message.back() > u'.')
-        return message + u'.';
-    return message;
-}
-
 void ShowTopLevelError(const QString &message)
 {
     platform::MessageBoxRequest request;

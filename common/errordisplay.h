@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "common/errortext.h"
 
-// The text the top-level display shows: a full stop is added when the last character sorts
-// after "." (letters, digits, "?"); texts ending in "!" or "." stay as they are.
-QString TopLevelErrorText(const QString &message);
+#include <QString>
 
 // The box for every error a handler leaves unhandled: error icon, the application title as
 // caption.

@@ -1,9 +1,8 @@
 #include "platform/messagebox.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QStringList>
 
-#include <memory>
+#include <cstdio>
 
 namespace platform {
 namespace {
@@ -13,68 +12,10 @@ MessageBoxHook &hook()
     return instance;
 }
 
-QMessageBox::Icon toQt(MsgIcon icon)
+MessageBoxHook &presenter()
 {
-    switch (icon) {
-    case MsgIcon::Information:
-        return QMessageBox::Information;
-    case MsgIcon::Warning:
-        return QMessageBox::Warning;
-    case MsgIcon::Error:
-        return QMessageBox::Critical;
-    case MsgIcon::Question:
-        return QMessageBox::Question;
-    case MsgIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-QMessageBox::StandardButtons toQt(MsgButtons buttons)
-{
-    switch (buttons) {
-    case MsgButtons::OkCancel:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    case MsgButtons::YesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case MsgButtons::YesNoCancel:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case MsgButtons::Ok:
-        break;
-    }
-    return QMessageBox::Ok;
-}
-
-QMessageBox::StandardButton toQt(MsgResult result)
-{
-    switch (result) {
-    case MsgResult::Cancel:
-        return QMessageBox::Cancel;
-    case MsgResult::Yes:
-        return QMessageBox::Yes;
-    case MsgResult::No:
-        return QMessageBox::No;
-    case MsgResult::Ok:
-        break;
-    }
-    return QMessageBox::Ok;
-}
-
-MsgResult fromQt(int button, MsgButtons offered)
-{
-    switch (button) {
-    case QMessageBox::Ok:
-        return MsgResult::Ok;
-    case QMessageBox::Yes:
-        return MsgResult::Yes;
-    case QMessageBox::No:
-        return MsgResult::No;
-    default:
-        // The close box counts as Cancel where there is one, as No otherwise.
-        return offered == MsgButtons::YesNo
-            ? MsgResult::No
-            : (offered == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel);
-    }
+    static MessageBoxHook instance;
+    return instance;
 }
 } // namespace
 
@@ -82,23 +23,33 @@ MsgResult ShowMessageBox(const MessageBoxRequest &request)
 {
     if (hook())
         return hook()(request);
+    if (presenter())
+        return presenter()(request);
+    const QString line = request.caption.isEmpty()
+        ? MessageBoxLine(request.text)
+        : request.caption + QStringLiteral(": ") + MessageBoxLine(request.text);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return request.defaultButton;
+}
 
-    std::unique_ptr<QApplication> temporary;
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        static int argc = 1;
-        static char name[] = "VK280_View";
-        static char *argv[] = { name, nullptr };
-        temporary = std::make_unique<QApplication>(argc, argv);
-    }
-    QMessageBox box(toQt(request.icon), request.caption, request.text, toQt(request.buttons),
-                    request.owner);
-    box.setDefaultButton(toQt(request.defaultButton));
-    return fromQt(box.exec(), request.buttons);
+void SetMessageBoxPresenter(MessageBoxHook newPresenter)
+{
+    presenter() = std::move(newPresenter);
 }
 
 void SetMessageBoxHook(MessageBoxHook newHook)
 {
     hook() = std::move(newHook);
+}
+
+QString MessageBoxLine(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    return lines.join(u' ');
 }
 
 } // namespace platform

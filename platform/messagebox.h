@@ -22,13 +22,22 @@ struct MessageBoxRequest
     MsgResult defaultButton = MsgResult::Ok;
 };
 
-// Shows a modal message box and returns the button chosen. Works before the application
-// object exists (the link library check runs first of all).
+using MessageBoxHook = std::function<MsgResult(const MessageBoxRequest &)>;
+
+// Shows a message box and returns the button chosen, through the presenter the program
+// installed. Without one the text goes to stderr as one line and the default button counts as
+// chosen, so the link layer can report without any windows.
 MsgResult ShowMessageBox(const MessageBoxRequest &request);
 
-// Tests answer boxes through a hook instead of showing them; an empty hook restores the real
-// boxes.
-using MessageBoxHook = std::function<MsgResult(const MessageBoxRequest &)>;
+// How this program shows boxes: the window installs real boxes (before anything can fail, the
+// link library check included), the command line its own line on stderr.
+void SetMessageBoxPresenter(MessageBoxHook presenter);
+
+// Tests answer boxes through a hook instead of showing them; it goes before the presenter, and
+// an empty hook restores the presenter.
 void SetMessageBoxHook(MessageBoxHook hook);
+
+// A box's text on one line: its lines trimmed and joined by one blank.
+QString MessageBoxLine(const QString &text);
 
 } // namespace platform

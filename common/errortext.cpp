@@ -1,0 +1,8 @@
+#include "common/errortext.h"
+
+QString TopLevelErrorText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
