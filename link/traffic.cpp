@@ -47,24 +47,29 @@ int32_t KALVEX_CALL tap(uint8_t station, uint8_t function, uint16_t first, uint1
     return record.code;
 }
 
+// The bound transaction entry point, swapped in place: binding the entry points anew would
+// count as binding another library and forget what the start-up binding found beside them
+// (the library's description of its failures).
+invoke_modb_fn &boundTransaction()
+{
+    return const_cast<KalvexEntryPoints &>(LinkLibrary()).invoke_modb;
+}
+
 void install()
 {
-    KalvexEntryPoints bound = LinkLibrary();
-    if (bound.invoke_modb == &tap || !bound.invoke_modb)
+    invoke_modb_fn &bound = boundTransaction();
+    if (bound == &tap || !bound)
         return;
-    library = bound.invoke_modb;
-    bound.invoke_modb = &tap;
-    BindLinkLibrary(bound);
+    library = bound;
+    bound = &tap;
 }
 
 // Only the tap is taken out: a library bound meanwhile stays as it is.
 void remove()
 {
-    KalvexEntryPoints bound = LinkLibrary();
-    if (bound.invoke_modb != &tap)
-        return;
-    bound.invoke_modb = library;
-    BindLinkLibrary(bound);
+    invoke_modb_fn &bound = boundTransaction();
+    if (bound == &tap)
+        bound = library;
 }
 } // namespace
 

@@ -26,6 +26,7 @@ private slots:
     void cleanup();
     void scriptedSequenceWithFaults();
     void tapOnlyWhileListening();
+    void tapKeepsTheFailureDescription();
     void directCallAfterTriesCountsAsFirstTry();
     void ringKeepsTheLastRows_data();
     void ringKeepsTheLastRows();
@@ -75,6 +76,12 @@ QList<QStringList> parseCsv(const QString &text)
         }
     }
     return lines;
+}
+
+int32_t KALVEX_CALL describeNothing(KalvexFailure *failure)
+{
+    *failure = {};
+    return 0;
 }
 
 TrafficRecord makeRecord(quint16 first)
@@ -204,6 +211,16 @@ void TestTraffic::tapOnlyWhileListening()
     QCOMPARE(briefs(), QStringList { "R1024x1 c0 t1" });
     SetTrafficSink({});
     QVERIFY(LinkLibrary().invoke_modb == library);
+}
+
+void TestTraffic::tapKeepsTheFailureDescription()
+{
+    SetTrafficSink({});
+    BindLinkFailureDescription(&describeNothing);
+    SetTrafficSink([this](const TrafficRecord &record) { log->append(record); });
+    QVERIFY(LinkLibraryDescribesFailures());
+    SetTrafficSink({});
+    QVERIFY(LinkLibraryDescribesFailures());
 }
 
 void TestTraffic::directCallAfterTriesCountsAsFirstTry()
