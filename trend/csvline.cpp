@@ -1,0 +1,55 @@
+#include "trend/csvline.h"
+
+#include "trend/statusflags.h"
+
+#include <QStringList>
+
+const QByteArray CsvByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+namespace {
+const QChar Separator = u';';
+constexpr int ColumnCount = 10;
+
+QString Milliamperes(quint16 microamperes)
+{
+    return QStringLiteral("%1,%2")
+        .arg(microamperes / 1000)
+        .arg(microamperes % 1000, 3, 10, QLatin1Char('0'));
+}
+} // namespace
+
+QString CsvHeader()
+{
+    return QStringList { QStringLiteral("Время"),
+                         QStringLiteral("Ток, мкА"),
+                         QStringLiteral("Ток, мА"),
+                         QStringLiteral("Выход за диапазон"),
+                         QStringLiteral("Данные недостоверны"),
+                         QStringLiteral("Ошибка КС параметров"),
+                         QStringLiteral("Ошибка чтения АЦП"),
+                         QStringLiteral("Состояние HART-модема"),
+                         QStringLiteral("Подчиненные устройства"),
+                         QStringLiteral("Связь") }
+        .join(Separator);
+}
+
+QString CsvLine(const PollSample &sample)
+{
+    QStringList fields;
+    fields.reserve(ColumnCount);
+    // Local time without a zone offset, as the engineer's clock shows it.
+    fields << sample.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (sample.linkGood) {
+        fields << QString::number(sample.currentValue) << Milliamperes(sample.currentValue);
+        for (StatusFlag flag : AllStatusFlags)
+            fields << QString::number(int(StatusFlagSet(sample, flag)));
+        fields << QString::number(sample.modemState)
+               << QStringLiteral("0x")
+                + QStringLiteral("%1").arg(sample.slaveStatus, 4, 16, QLatin1Char('0')).toUpper();
+    } else {
+        while (fields.size() < ColumnCount - 1)
+            fields << QString();
+    }
+    fields << QString::number(int(sample.linkGood));
+    return fields.join(Separator);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "monitor/pollsample.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+// Appends one CSV line per poll to a file, the header line first. Each line goes to the system
+// in one write as soon as it is made, so a crash or a kill of the tool loses at most the line
+// being written. A line that cannot be written stops the recorder: the file is cut back to its
+// last whole line and closed, and Failed tells why; the caller goes on.
+class TCsvRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TCsvRecorder(QObject *parent = nullptr);
+    ~TCsvRecorder() override;
+
+    // Creates or empties the file and writes the header. False, with errorString() set, when
+    // the file cannot be created or written; the recorder then stays off.
+    bool Start(const QString &path);
+    void Stop();
+    void AddSample(const PollSample &sample);
+
+    bool recording() const { return file.isOpen(); }
+    QString path() const { return file.fileName(); }
+    // Poll lines written since the start, the header not counted.
+    qint64 lines() const { return lineCount; }
+    QString errorString() const { return error; }
+
+signals:
+    void LineWritten();
+    // The recorder has stopped because a line could not be written.
+    void Failed(const QString &reason);
+
+private:
+    bool WriteLine(const QByteArray &line);
+
+    QFile file;
+    qint64 lineCount = 0;
+    QString error;
+};
