@@ -46,8 +46,9 @@ TfrmMain::TfrmMain(QWidget *parent)
     ui->Panel1->wire(ui->gbConnectionStatus,
                      { [this] { ui->ModuleStatus->RefreshModuleStatus(); },
                        [this] { ui->gbHartInfo->RefreshHartModemStatus(); },
-                       [this] {
-                           ui->gbDataInfo_ch1->RefreshOperatingParams();
+                       [this] { ui->gbDataInfo_ch1->RefreshOperatingParams(); },
+                       [this](const PollSample &sample) {
+                           ui->ModuleStatus->ShowPollSample(sample);
                        } });
 
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);

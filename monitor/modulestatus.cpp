@@ -6,9 +6,12 @@
 
 #include "link/moduleimage.h"
 #include "link/moduleio.h"
+#include "monitor/currentscale.h"
+#include "monitor/pollsample.h"
 
 #include "ui_modulestatus.h"
 
+#include <QImage>
 #include <QPalette>
 
 namespace {
@@ -16,6 +19,7 @@ namespace {
 const QColor FlagSetColour(255, 0, 0);
 const QColor FlagClearColour(128, 128, 128);
 const QColor ValueBackground(192, 192, 192);
+const QColor StaleValueText(128, 128, 128);
 
 // Bits of registers 1024 (module flags) and 1025 (data flags) that the panel shows.
 constexpr quint16 ChecksumErrorBit = 1u << 3;
@@ -23,12 +27,34 @@ constexpr quint16 AdcReadErrorBit = 1u << 4;
 constexpr quint16 OutOfRangeBit = 1u << 0;
 constexpr quint16 NotValidBit = 1u << 1;
 
+// The widest reading the milliampere label can show, so that no reading moves the layout.
+constexpr quint16 WidestCurrent = 65535;
+constexpr quint16 PercentMode = 1;
+
+constexpr int HatchPitch = 6;
+
 // Each poll shows every flag and the value, but only what changed is painted, and at once: the
-// next register access blocks the thread before the event loop could paint it.
+// next register access blocks the thread before the event loop could paint it. A set flag is
+// bold as well as red, so that it reads without telling the colours apart.
 void ShowFlag(QLabel *label, bool set)
 {
-    if (SetPaletteColour(label, QPalette::WindowText, set ? FlagSetColour : FlagClearColour))
-        label->repaint();
+    if (!SetPaletteColour(label, QPalette::WindowText, set ? FlagSetColour : FlagClearColour))
+        return;
+    QFont font = label->font();
+    font.setBold(set);
+    label->setFont(font);
+    label->repaint();
+}
+
+// A flag takes the room of its bold text from the start, so that setting it moves nothing.
+void ReserveBoldWidth(QLabel *label)
+{
+    const QFont normal = label->font();
+    QFont bold = normal;
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setMinimumSize(label->sizeHint());
+    label->setFont(normal);
 }
 
 void ShowValue(QLineEdit *field, quint16 value)
@@ -38,6 +64,25 @@ void ShowValue(QLineEdit *field, quint16 value)
         return;
     field->setText(text);
     field->repaint();
+}
+
+// Diagonal lines over the background, the look of a value that is no longer current.
+QBrush Hatched(const QColor &background)
+{
+    QImage tile(HatchPitch, HatchPitch, QImage::Format_RGB32);
+    tile.fill(background);
+    const QColor line = background.darker(125);
+    for (int i = 0; i < HatchPitch; ++i)
+        tile.setPixelColor(i, HatchPitch - 1 - i, line);
+    return QBrush(tile);
+}
+
+QString StaleToolTip(const QDateTime &lastRead)
+{
+    if (!lastRead.isValid())
+        return QStringLiteral("Связь с модулем потеряна: значения ещё не считывались.");
+    return QStringLiteral("Связь с модулем потеряна: показаны значения, считанные %1.")
+        .arg(lastRead.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
 }
 
 } // namespace
@@ -54,10 +99,25 @@ TModuleStatusPanel::TModuleStatusPanel(QWidget *parent)
     QPalette valuePalette = ui->edInputCurrent->palette();
     valuePalette.setColor(QPalette::Base, ValueBackground);
     ui->edInputCurrent->setPalette(valuePalette);
+    freshValuePalette = valuePalette;
+
+    scaledTextColour = ui->lbCurrentScaled->palette().color(QPalette::WindowText);
+    const ScaledCurrent widest = ScaleCurrent(WidestCurrent, PercentMode);
+    ui->lbCurrentScaled->setText(widest.milliamperes + QStringLiteral("  ") + widest.percent);
+    ui->lbCurrentScaled->setMinimumSize(ui->lbCurrentScaled->sizeHint());
+    ui->lbCurrentScaled->clear();
 
     for (QLabel *flag :
-         { ui->lbInputError, ui->lbDataIsNotValid, ui->lbBadChecksum, ui->lbADC_ReadError })
+         { ui->lbInputError, ui->lbDataIsNotValid, ui->lbBadChecksum, ui->lbADC_ReadError }) {
         ShowFlag(flag, false);
+        ReserveBoldWidth(flag);
+    }
+    // The hatching is in the labels' palettes from the start; only the filling is switched.
+    for (QLabel *label : hatchedLabels()) {
+        QPalette palette = label->palette();
+        palette.setBrush(QPalette::Window, Hatched(palette.color(QPalette::Window)));
+        label->setPalette(palette);
+    }
     CacheStaticChrome(this);
 }
 
@@ -66,12 +126,81 @@ TModuleStatusPanel::~TModuleStatusPanel()
     delete ui;
 }
 
+std::array<QLabel *, 5> TModuleStatusPanel::hatchedLabels() const
+{
+    return { ui->lbCurrentScaled, ui->lbInputError, ui->lbDataIsNotValid, ui->lbBadChecksum,
+             ui->lbADC_ReadError };
+}
+
 void TModuleStatusPanel::RefreshModuleStatus()
 {
     ReadModuleStatus();
+    readSinceSample = true;
     ShowValue(ui->edInputCurrent, ModuleImage.currentValue);
+    ShowScaledCurrent();
     ShowFlag(ui->lbInputError, ModuleImage.dataFlags & OutOfRangeBit);
     ShowFlag(ui->lbDataIsNotValid, ModuleImage.dataFlags & NotValidBit);
     ShowFlag(ui->lbBadChecksum, ModuleImage.moduleFlags & ChecksumErrorBit);
     ShowFlag(ui->lbADC_ReadError, ModuleImage.moduleFlags & AdcReadErrorBit);
+}
+
+void TModuleStatusPanel::ShowScaledCurrent()
+{
+    // Any mode but 0..20 mA reads as 4..20 mA, as the operating parameters show it.
+    const quint16 mode = ModuleImage.inputMode == 0 ? 0 : PercentMode;
+    if (scaledShown && scaledValue == ModuleImage.currentValue && scaledMode == mode)
+        return;
+    scaledShown = true;
+    scaledValue = ModuleImage.currentValue;
+    scaledMode = mode;
+
+    const ScaledCurrent scaled = ScaleCurrent(scaledValue, mode);
+    QLabel *label = ui->lbCurrentScaled;
+    label->setText(scaled.percent.isEmpty()
+                       ? scaled.milliamperes
+                       : scaled.milliamperes + QStringLiteral("  ") + scaled.percent);
+    SetPaletteColour(label, QPalette::WindowText,
+                     scaled.outsideSpan ? FlagSetColour : scaledTextColour);
+    label->repaint();
+}
+
+void TModuleStatusPanel::ShowPollSample(const PollSample &sample)
+{
+    const bool read = readSinceSample;
+    readSinceSample = false;
+    if (read)
+        lastRead = sample.time;
+    if (!sample.linkGood)
+        ShowStale(true);
+    else if (read)
+        ShowStale(false);
+}
+
+void TModuleStatusPanel::ShowStale(bool old)
+{
+    if (old == stale && (!old || staleReadShown == lastRead))
+        return;
+    const bool lookChanges = old != stale;
+    stale = old;
+    staleReadShown = lastRead;
+
+    const QString tip = old ? StaleToolTip(lastRead) : QString();
+    QLineEdit *field = ui->edInputCurrent;
+    field->setToolTip(tip);
+    for (QLabel *label : hatchedLabels())
+        label->setToolTip(tip);
+    if (!lookChanges)
+        return;
+
+    QPalette valuePalette = freshValuePalette;
+    if (old) {
+        valuePalette.setBrush(QPalette::Base, Hatched(ValueBackground));
+        valuePalette.setColor(QPalette::Text, StaleValueText);
+    }
+    field->setPalette(valuePalette);
+    field->repaint();
+    for (QLabel *label : hatchedLabels()) {
+        label->setAutoFillBackground(old);
+        label->repaint();
+    }
 }

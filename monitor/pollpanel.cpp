@@ -6,9 +6,11 @@
 #include "link/commerror.h"
 #include "link/linklibrary.h"
 #include "link/modbusparams.h"
+#include "link/moduleimage.h"
 #include "link/registers.h"
 #include "monitor/connectionstatus.h"
 #include "monitor/shape.h"
+#include "platform/clock.h"
 
 #include "ui_pollpanel.h"
 
@@ -95,10 +97,12 @@ void TPollPanel::btPollClick()
     try {
         targets.RefreshModuleStatus();
         targets.RefreshHartModemStatus();
+        Sampled(true);
     } catch (const ECommError &) {
         // Silent: the indicator already shows the failure.
         pollingWasOn = ui->chbPoll->isChecked();
         SetPolling(false);
+        Sampled(false);
         if (ui->cbUseHotlink->isChecked()) {
             indicator->linkUp = false;
             tmLink.setEnabled(true);
@@ -122,6 +126,22 @@ bool TPollPanel::LinkProbe()
     return false;
 }
 
+void TPollPanel::Sampled(bool linkGood)
+{
+    if (!targets.PollSampled)
+        return;
+    PollSample sample;
+    sample.time = platform::Now();
+    sample.linkGood = linkGood;
+    sample.currentValue = ModuleImage.currentValue;
+    sample.dataFlags = ModuleImage.dataFlags;
+    sample.moduleFlags = ModuleImage.moduleFlags;
+    sample.modemState = ModuleImage.modemState;
+    sample.slaveStatus = ModuleImage.slaveStatus;
+    sample.inputMode = ModuleImage.inputMode;
+    targets.PollSampled(sample);
+}
+
 void TPollPanel::tmLinkTimer()
 {
     TShape *lamp = indicator->Shape1();
@@ -134,6 +154,7 @@ void TPollPanel::tmLinkTimer()
         tmLink.setInterval(LostProbePeriod);
         indicator->linkUp = false;
         linkLost = true;
+        Sampled(false);
         return;
     }
     // A good access by the engineer may have turned the lamp green meanwhile; the return still
@@ -146,6 +167,7 @@ void TPollPanel::tmLinkTimer()
         targets.RefreshOperatingParams();
     } catch (const ECommError &) {
         indicator->linkUp = false;
+        Sampled(false);
         return;
     }
     indicator->linkUp = true;
@@ -153,6 +175,7 @@ void TPollPanel::tmLinkTimer()
     LinkLibrary().SetTout(ModbusParams.Timeout);
     tmLink.setInterval(HeartbeatPeriod);
     SetPolling(true);
+    Sampled(true);
 }
 
 bool TPollPanel::edPollKeyPress(const QKeyEvent &key)

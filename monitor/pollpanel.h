@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/timer.h"
+#include "monitor/pollsample.h"
 
 #include <QFrame>
 
@@ -13,13 +14,15 @@ namespace Ui {
 class TPollPanel;
 }
 
-// What a poll cycle and the supervision refresh on the other panels; each raises ECommError
-// when its read fails.
+// What a poll cycle and the supervision refresh on the other panels; each refresh raises
+// ECommError when its read fails. PollSampled hears the outcome of every poll cycle, every
+// failed probe and every supervision step that ends a loss or leaves the link lost.
 struct PollTargets
 {
     std::function<void()> RefreshModuleStatus;
     std::function<void()> RefreshHartModemStatus;
     std::function<void()> RefreshOperatingParams;
+    PollSampleSink PollSampled;
 };
 
 // Polling and link supervision. Polling reads the live registers at the period the engineer
@@ -61,6 +64,7 @@ protected:
 
 private:
     bool LinkProbe();
+    void Sampled(bool linkGood);
 
     Ui::TPollPanel *ui;
     TConnectionStatus *indicator = nullptr;

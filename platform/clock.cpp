@@ -15,6 +15,12 @@ TodayHook &todayHook()
     static TodayHook hook;
     return hook;
 }
+
+NowHook &nowHook()
+{
+    static NowHook hook;
+    return hook;
+}
 } // namespace
 
 void Sleep(unsigned milliseconds)
@@ -38,6 +44,16 @@ QDate Today()
 void SetTodayHook(TodayHook hook)
 {
     todayHook() = std::move(hook);
+}
+
+QDateTime Now()
+{
+    return nowHook() ? nowHook()() : QDateTime::currentDateTime();
+}
+
+void SetNowHook(NowHook hook)
+{
+    nowHook() = std::move(hook);
 }
 
 } // namespace platform

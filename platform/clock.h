@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 
 #include <functional>
 
@@ -15,5 +16,10 @@ void SetSleepHook(SleepHook hook);
 QDate Today();
 using TodayHook = std::function<QDate()>;
 void SetTodayHook(TodayHook hook);
+
+// The current local date and time. Tests stand in a fixed moment.
+QDateTime Now();
+using NowHook = std::function<QDateTime()>;
+void SetNowHook(NowHook hook);
 
 } // namespace platform

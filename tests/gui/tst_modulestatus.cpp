@@ -3,6 +3,7 @@
 #include "link/registers.h"
 #include "modulefixture.h"
 #include "monitor/modulestatus.h"
+#include "monitor/pollsample.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -69,6 +70,9 @@ private slots:
     void paintsWhatChangedAtOnce_data();
     void paintsWhatChangedAtOnce();
     void looksAsTheStyleDrawsIt();
+    void showsMilliamperesAndPercent_data();
+    void showsMilliamperesAndPercent();
+    void lostLinkMarksTheValuesOld();
 
 private:
     QLabel *flag(std::size_t index) const
@@ -76,6 +80,23 @@ private:
         return panel->findChild<QLabel *>(QLatin1String(FlagLabels[index]));
     }
     QLineEdit *value() const { return panel->findChild<QLineEdit *>("edInputCurrent"); }
+    QLabel *scaled() const { return panel->findChild<QLabel *>("lbCurrentScaled"); }
+    // The widgets that show an old value: hatched, with a tooltip telling the time of the read.
+    QStringList oldLooking() const
+    {
+        QStringList result;
+        QList<QWidget *> widgets { value(), scaled() };
+        for (std::size_t i = 0; i < FlagLabels.size(); ++i)
+            widgets.append(flag(i));
+        for (QWidget *widget : widgets) {
+            const bool field = widget == value();
+            const QBrush fill = widget->palette().brush(field ? QPalette::Base : QPalette::Window);
+            const bool filled = field || widget->autoFillBackground();
+            if (filled && fill.style() == Qt::TexturePattern && !widget->toolTip().isEmpty())
+                result.append(widget->objectName());
+        }
+        return result;
+    }
     FlagColours flagColours() const
     {
         FlagColours result;
@@ -165,12 +186,17 @@ void TestModuleStatus::showsEveryRead()
     QCOMPARE(fixture->transactions(), QStringList { "R1024x3" });
     QCOMPARE(value()->text(), QString::number(current));
     QCOMPARE(flagColours(), colours);
+    // Bold beside red, so that a set flag reads without telling the colours apart.
+    for (std::size_t i = 0; i < FlagLabels.size(); ++i)
+        QVERIFY2(flag(i)->font().bold() == (colours[int(i)] == Red), FlagLabels[i]);
 
     const quint16 complement = quint16(~current);
     setStatus(quint16(~moduleFlags), quint16(~dataFlags), complement);
     panel->RefreshModuleStatus();
     QCOMPARE(value()->text(), QString::number(complement));
     QCOMPARE(flagColours(), Inverted(colours));
+    for (std::size_t i = 0; i < FlagLabels.size(); ++i)
+        QVERIFY2(flag(i)->font().bold() == (colours[int(i)] == Gray), FlagLabels[i]);
 }
 
 void TestModuleStatus::failedReadKeepsTheLastDisplay()
@@ -215,20 +241,21 @@ void TestModuleStatus::paintsWhatChangedAtOnce_data()
     QTest::newRow("bits not shown changed")
         << calm << Status { 0xFFE7, 0xFFFC, 12000 } << WidgetNames {};
     QTest::newRow("current only") << calm << Status { 0x0000, 0x0000, 12001 }
-                                  << WidgetNames { "edInputCurrent" };
+                                  << WidgetNames { "edInputCurrent", "lbCurrentScaled" };
     QTest::newRow("out of range set")
         << calm << Status { 0x0000, 0x0001, 12000 } << WidgetNames { "lbInputError" };
     QTest::newRow("not valid cleared")
         << Status { 0x0000, 0x0002, 12000 } << calm << WidgetNames { "lbDataIsNotValid" };
-    QTest::newRow("checksum and current") << calm << Status { 0x0008, 0x0000, 65535 }
-                                          << WidgetNames { "edInputCurrent", "lbBadChecksum" };
+    QTest::newRow("checksum and current")
+        << calm << Status { 0x0008, 0x0000, 65535 }
+        << WidgetNames { "edInputCurrent", "lbBadChecksum", "lbCurrentScaled" };
     QTest::newRow("ADC cleared, out of range set")
         << Status { 0x0010, 0x0000, 4000 } << Status { 0x0000, 0x0001, 4000 }
         << WidgetNames { "lbADC_ReadError", "lbInputError" };
     QTest::newRow("everything turns")
         << Status { 0x0018, 0x0003, 0 } << calm
-        << WidgetNames { "edInputCurrent", "lbADC_ReadError", "lbBadChecksum", "lbDataIsNotValid",
-                         "lbInputError" };
+        << WidgetNames { "edInputCurrent",  "lbADC_ReadError",  "lbBadChecksum",
+                         "lbCurrentScaled", "lbDataIsNotValid", "lbInputError" };
 }
 
 // A poll shows every value, but paints only what changed, and that before the next register
@@ -252,8 +279,8 @@ void TestModuleStatus::paintsWhatChangedAtOnce()
 
     setStatus(after[0], after[1], after[2]);
     panel->RefreshModuleStatus();
-    const WidgetNames leaves { "edInputCurrent", "lbInputError", "lbDataIsNotValid",
-                               "lbBadChecksum", "lbADC_ReadError" };
+    const WidgetNames leaves { "edInputCurrent",   "lbCurrentScaled", "lbInputError",
+                               "lbDataIsNotValid", "lbBadChecksum",   "lbADC_ReadError" };
     auto shownLeaves = [&] {
         WidgetNames result;
         for (const QString &name : recorder.painted) {
@@ -274,8 +301,8 @@ void TestModuleStatus::paintsWhatChangedAtOnce()
 
 // The panel draws its frames from pictures; side by side with a panel drawn by the style
 // itself, in one window, both must look the same after every read, with the value field
-// focused or not, to the rounding of a blended edge. A stale picture, or one drawn in other
-// colours, state, size or font, would differ.
+// focused or not, over a good link and a lost one, to the rounding of a blended edge. A stale
+// picture, or one drawn in other colours, state, size or font, would differ.
 void TestModuleStatus::looksAsTheStyleDrawsIt()
 {
     QWidget window;
@@ -305,7 +332,13 @@ void TestModuleStatus::looksAsTheStyleDrawsIt()
         setStatus(status[0], status[1], status[2]);
         pictured->RefreshModuleStatus();
         drawn->RefreshModuleStatus();
-        for (bool focused : { false, true }) {
+        for (const auto &[linkGood, focused] :
+             { std::pair { true, false }, std::pair { true, true }, std::pair { false, false },
+               std::pair { false, true } }) {
+            PollSample sample;
+            sample.linkGood = linkGood;
+            pictured->ShowPollSample(sample);
+            drawn->ShowPollSample(sample);
             const QImage seen = look(pictured, focused);
             const QImage expected = look(drawn, focused);
             QCOMPARE(seen.size(), expected.size());
@@ -320,9 +353,117 @@ void TestModuleStatus::looksAsTheStyleDrawsIt()
                 }
             }
             QVERIFY2(largest <= 2,
-                     qPrintable(QStringLiteral("%1, focused %2").arg(largest).arg(focused)));
+                     qPrintable(QStringLiteral("%1, focused %2, link good %3")
+                                    .arg(largest)
+                                    .arg(focused)
+                                    .arg(linkGood)));
         }
     }
+}
+
+void TestModuleStatus::showsMilliamperesAndPercent_data()
+{
+    QTest::addColumn<quint16>("inputMode");
+    QTest::addColumn<quint16>("current");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("outsideSpan");
+
+    QTest::newRow("0..20, mid") << quint16(0) << quint16(12000) << "12,000 мА" << false;
+    QTest::newRow("0..20, below live zero") << quint16(0) << quint16(3999) << "3,999 мА" << false;
+    QTest::newRow("0..20, over") << quint16(0) << quint16(20500) << "20,500 мА" << true;
+    QTest::newRow("4..20, mid") << quint16(1) << quint16(12000) << "12,000 мА  50,00 %" << false;
+    QTest::newRow("4..20, below live zero")
+        << quint16(1) << quint16(3999) << "3,999 мА  -0,01 %" << true;
+    QTest::newRow("4..20, top") << quint16(1) << quint16(20000) << "20,000 мА  100,00 %" << false;
+}
+
+// The label follows the input mode last read with the operating parameters: a mode read
+// between two polls of the same current shows at the second, and the colour goes back.
+void TestModuleStatus::showsMilliamperesAndPercent()
+{
+    QFETCH(quint16, inputMode);
+    QFETCH(quint16, current);
+    QFETCH(QString, text);
+    QFETCH(bool, outsideSpan);
+
+    const QColor normal = scaled()->palette().color(QPalette::WindowText);
+    QVERIFY(scaled()->text().isEmpty());
+    setStatus(0, 0, current);
+    ModuleImage.inputMode = quint16(1 - inputMode);
+    panel->RefreshModuleStatus();
+    ModuleImage.inputMode = inputMode;
+    panel->RefreshModuleStatus();
+    QCOMPARE(scaled()->text(), text);
+    QCOMPARE(scaled()->palette().color(QPalette::WindowText),
+             outsideSpan ? QColor(255, 0, 0) : normal);
+
+    setStatus(0, 0, 10000);
+    panel->RefreshModuleStatus();
+    QCOMPARE(scaled()->palette().color(QPalette::WindowText), normal);
+    QCOMPARE(value()->text(), QStringLiteral("10000"));
+}
+
+// While the link is lost the values stay as read but look old, with the time of the read in
+// their tooltips; a return alone does not take that back, a good poll that reads them does.
+void TestModuleStatus::lostLinkMarksTheValuesOld()
+{
+    const QDateTime readAt(QDate(2025, 3, 5), QTime(14, 7, 9));
+    auto sample = [](bool good, const QDateTime &time) {
+        PollSample result;
+        result.linkGood = good;
+        result.time = time;
+        return result;
+    };
+    const QStringList all { "edInputCurrent",   "lbCurrentScaled", "lbInputError",
+                            "lbDataIsNotValid", "lbBadChecksum",   "lbADC_ReadError" };
+
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    // Lost before anything was read.
+    panel->ShowPollSample(sample(false, readAt));
+    QCOMPARE(oldLooking(), all);
+    QVERIFY(value()->toolTip().contains(QStringLiteral("ещё не считывались")));
+
+    setStatus(0x0018, 0x0001, 20500);
+    ModuleImage.inputMode = 1;
+    panel->RefreshModuleStatus();
+    panel->ShowPollSample(sample(true, readAt));
+    QCOMPARE(oldLooking(), QStringList {});
+    QCOMPARE(value()->toolTip(), QString());
+    QCoreApplication::processEvents();
+    const QString shownScaled = scaled()->text();
+    const FlagColours shownFlags = flagColours();
+
+    // The look changes at once, before the supervision's probes block the thread.
+    PaintRecorder recorder;
+    for (QWidget *child : panel->findChildren<QWidget *>())
+        child->installEventFilter(&recorder);
+    panel->ShowPollSample(sample(false, readAt.addSecs(1)));
+    QCOMPARE(oldLooking(), all);
+    for (const QString &name : all)
+        QVERIFY2(recorder.painted.count(name), qPrintable(name));
+    QVERIFY(value()->toolTip().contains(QStringLiteral("05.03.2025 14:07:09")));
+    QCOMPARE(value()->palette().color(QPalette::Text), QColor(128, 128, 128));
+    QCOMPARE(value()->text(), QStringLiteral("20500"));
+    QCOMPARE(scaled()->text(), shownScaled);
+    QCOMPARE(flagColours(), shownFlags);
+
+    panel->ShowPollSample(sample(true, readAt.addSecs(2))); // back, nothing read yet
+    QCOMPARE(oldLooking(), all);
+    QVERIFY(value()->toolTip().contains(QStringLiteral("14:07:09")));
+
+    setStatus(0, 0, 12000);
+    panel->RefreshModuleStatus();
+    panel->ShowPollSample(sample(true, readAt.addSecs(3)));
+    QCOMPARE(oldLooking(), QStringList {});
+    QCOMPARE(value()->palette().color(QPalette::Base), Silver);
+    QCOMPARE(value()->palette().brush(QPalette::Base).style(), Qt::SolidPattern);
+    QCOMPARE(value()->text(), QStringLiteral("12000"));
+
+    // A cycle that read the values and then failed: the tooltip tells that read.
+    panel->RefreshModuleStatus();
+    panel->ShowPollSample(sample(false, readAt.addSecs(60)));
+    QVERIFY(value()->toolTip().contains(QStringLiteral("14:08:09")));
 }
 
 QTEST_MAIN(TestModuleStatus)
