@@ -1,6 +1,7 @@
 #include "app/parcom.h"
 
 #include "app/portchange.h"
+#include "app/serialports.h"
 #include "common/exception.h"
 #include "common/guard.h"
 #include "common/intparse.h"
@@ -8,6 +9,9 @@
 #include "link/modbusparams.h"
 
 #include "ui_parcom.h"
+
+#include <QAbstractItemView>
+#include <QScrollBar>
 
 TParCOM *ParCOM = nullptr;
 
@@ -40,9 +44,13 @@ TParCOM::TParCOM(QWidget *parent)
     ConnectGuarded(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
     ConnectGuarded(ui->btnSetByDefault, &QPushButton::clicked, this,
                    &TParCOM::btnSetByDefaultClick);
+    ConnectGuarded(ui->btRefresh, &QPushButton::clicked, this, &TParCOM::btRefreshClick);
 
-    ui->cbPort->setCurrentIndex(
-        ui->cbPort->findText(ModbusParams.PortName, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // Each item keeps its port name as data: a device's text carries its description too.
+    comItems = ui->cbPort->count();
+    for (int i = 0; i < comItems; ++i)
+        ui->cbPort->setItemData(i, ui->cbPort->itemText(i));
+    fillPortList(ModbusParams.PortName);
     const auto speed = std::find(std::begin(speeds), std::end(speeds), ModbusParams.Baud);
     ui->cbSpeed->setCurrentIndex(speed == std::end(speeds) ? -1 : int(speed - std::begin(speeds)));
     ui->cbParity->setCurrentIndex(ModbusParams.Parity < ui->cbParity->count() ? ModbusParams.Parity
@@ -63,7 +71,7 @@ void TParCOM::btOkClick()
         ui->edAddress->setFocus();
         throw Exception(QStringLiteral("Адрес должен быть от 1 до 247!"));
     }
-    const QString port = ui->cbPort->currentText();
+    const QString port = selectedPort();
     const qint32 baud = StrToInt(ui->cbSpeed->currentText());
     if (ui->cbParity->currentIndex() < 0) {
         ui->cbParity->setFocus();
@@ -76,8 +84,36 @@ void TParCOM::btOkClick()
 
 void TParCOM::btnSetByDefaultClick()
 {
-    ui->cbPort->setCurrentIndex(ui->cbPort->findText(QStringLiteral("COM1")));
+    ui->cbPort->setCurrentIndex(ui->cbPort->findData(QStringLiteral("COM1")));
     ui->cbSpeed->setCurrentIndex(ui->cbSpeed->findText(QStringLiteral("19200")));
     ui->cbParity->setCurrentIndex(ui->cbParity->findText(QStringLiteral("Even")));
     ui->edAddress->setText(QStringLiteral("1"));
+}
+
+void TParCOM::btRefreshClick()
+{
+    fillPortList(ui->cbPort->currentIndex() >= 0 ? selectedPort() : ModbusParams.PortName);
+}
+
+void TParCOM::fillPortList(const QString &select)
+{
+    while (ui->cbPort->count() > comItems)
+        ui->cbPort->removeItem(comItems);
+    for (const SerialPortEntry &port : AvailableSerialPorts()) {
+        const QString text = port.description.isEmpty()
+            ? port.name
+            : port.name + QStringLiteral(" — ") + port.description;
+        ui->cbPort->addItem(text, port.name);
+        ui->cbPort->setItemData(ui->cbPort->count() - 1, text, Qt::ToolTipRole);
+    }
+    ui->cbPort->setCurrentIndex(ui->cbPort->findData(select));
+    // The closed list keeps its width; the open one shows long device names whole.
+    QAbstractItemView *list = ui->cbPort->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth()
+                          + list->verticalScrollBar()->sizeHint().width());
+}
+
+QString TParCOM::selectedPort() const
+{
+    return ui->cbPort->currentData().toString();
 }

@@ -18,8 +18,16 @@ public:
 private:
     void btOkClick();
     void btnSetByDefaultClick();
+    void btRefreshClick();
+
+    // The COM items of the form, then the serial devices present now; `select` is selected
+    // when it is one of them, else nothing is.
+    void fillPortList(const QString &select);
+    // The port name of the selected item; empty when none is selected.
+    QString selectedPort() const;
 
     Ui::TParCOM *ui;
+    int comItems = 0;
 };
 
 extern TParCOM *ParCOM;

@@ -1,5 +1,6 @@
 #include "app/frmmain.h"
 #include "app/parcom.h"
+#include "app/serialports.h"
 #include "link/modbusparams.h"
 
 #include "messageboxes.h"
@@ -31,6 +32,10 @@ private slots:
     void storedValuesWithoutItemLeaveNoSelection_data();
     void storedValuesWithoutItemLeaveNoSelection();
     void addressTakesDigitsOnly();
+    void devicesFollowTheComPorts();
+    void storedNameIsSelected_data();
+    void storedNameIsSelected();
+    void refreshFindsDevicesAgain();
 
 private:
     template<typename T> T *control(const char *name)
@@ -42,12 +47,15 @@ private:
         return window->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text();
     }
     QList<sim::LinkCall> opens() const;
+    QStringList portItems() const;
 
     std::unique_ptr<TempExecutable> exe;
     std::unique_ptr<ModuleFixture> module;
     std::unique_ptr<MessageBoxes> boxes;
     std::unique_ptr<TfrmMain> window;
     std::unique_ptr<TParCOM> dialog;
+    // The serial devices present, as the port dialog finds them.
+    QList<SerialPortEntry> devices;
 };
 
 void TestPortDialog::init()
@@ -55,6 +63,8 @@ void TestPortDialog::init()
     exe = std::make_unique<TempExecutable>();
     module = std::make_unique<ModuleFixture>();
     boxes = std::make_unique<MessageBoxes>();
+    devices.clear();
+    SetSerialPortLister([this] { return devices; });
 }
 
 void TestPortDialog::cleanup()
@@ -64,6 +74,7 @@ void TestPortDialog::cleanup()
     boxes.reset();
     module.reset();
     exe.reset();
+    SetSerialPortLister({});
 }
 
 QList<sim::LinkCall> TestPortDialog::opens() const
@@ -74,6 +85,15 @@ QList<sim::LinkCall> TestPortDialog::opens() const
             result.append(call);
     }
     return result;
+}
+
+QStringList TestPortDialog::portItems() const
+{
+    const auto *port = dialog->findChild<QComboBox *>(QStringLiteral("cbPort"));
+    QStringList items;
+    for (int i = 0; i < port->count(); ++i)
+        items.append(port->itemText(i));
+    return items;
 }
 
 void TestPortDialog::addressOutOfRangeIsRefused_data()
@@ -259,6 +279,97 @@ void TestPortDialog::addressTakesDigitsOnly()
     QCOMPARE(address->text(), QStringLiteral("123"));
     QTest::keyClick(address, Qt::Key_Backspace);
     QCOMPARE(address->text(), QStringLiteral("12"));
+}
+
+const QString byId
+    = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+
+void TestPortDialog::devicesFollowTheComPorts()
+{
+    devices = { { "/dev/ttyUSB0", "FT232R USB UART" },
+                { "/dev/ttyS0", "" },
+                { byId, "FT232R USB UART, /dev/ttyUSB0" } };
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    module->clear();
+
+    QCOMPARE(portItems(),
+             (QStringList { "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
+                            "/dev/ttyUSB0 — FT232R USB UART", "/dev/ttyS0",
+                            byId + " — FT232R USB UART, /dev/ttyUSB0" }));
+    control<QComboBox>("cbPort")->setCurrentIndex(8);
+    QTest::mouseClick(control<QPushButton>("btOk"), Qt::LeftButton);
+
+    // The device's path is what is opened, kept and shown; its description is not.
+    QVERIFY(boxes->shown.isEmpty());
+    QCOMPARE(opens().size(), 1);
+    QCOMPARE(QString::fromStdString(opens()[0].port), byId);
+    QCOMPARE(ModbusParams.PortName, byId);
+    QCOMPARE(portLine(), "Открыт " + byId + "  19200 бод Even Адрес 1");
+    QCOMPARE(exe->readSettings(),
+             "[Port]\nName=" + byId.toLatin1() + "\nBaud=19200\nParity=2\n[Station]\nAddress=1\n");
+}
+
+void TestPortDialog::storedNameIsSelected_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("selected"); // the item's text; empty: none
+    QTest::newRow("device path") << "/dev/ttyUSB0"
+                                 << "/dev/ttyUSB0 — FT232R USB UART";
+    QTest::newRow("COMn") << "COM2"
+                          << "COM2";
+    QTest::newRow("device not present") << "/dev/ttyUSB1"
+                                        << "";
+    QTest::newRow("path differs in case") << "/dev/ttyusb0"
+                                          << "";
+}
+
+void TestPortDialog::storedNameIsSelected()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, selected);
+    devices = { { "/dev/ttyUSB0", "FT232R USB UART" } };
+    exe->writeSettings("[Port]\nName=" + stored.toLatin1() + "\n");
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    module->clear();
+
+    QCOMPARE(control<QComboBox>("cbPort")->currentText(), selected);
+    QTest::mouseClick(control<QPushButton>("btOk"), Qt::LeftButton);
+    QCOMPARE(opens().size(), 1);
+    QCOMPARE(QString::fromStdString(opens()[0].port), selected.isEmpty() ? QString() : stored);
+}
+
+void TestPortDialog::refreshFindsDevicesAgain()
+{
+    exe->writeSettings("[Port]\nName=/dev/ttyUSB0\n");
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    module->clear();
+    auto *port = control<QComboBox>("cbPort");
+    auto *refresh = control<QPushButton>("btRefresh");
+    QCOMPARE(refresh->text(), QStringLiteral("Обновить"));
+    QCOMPARE(port->currentIndex(), -1);
+
+    // The stored adapter plugged in: found and selected.
+    devices = { { "/dev/ttyUSB0", "" } };
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(port->currentText(), QStringLiteral("/dev/ttyUSB0"));
+
+    // A choice made in the dialog outlives a re-scan that still finds it.
+    port->setCurrentIndex(port->findText(QStringLiteral("COM4")));
+    devices = { { "/dev/ttyACM0", "" }, { "/dev/ttyUSB0", "" } };
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(port->currentText(), QStringLiteral("COM4"));
+    QCOMPARE(portItems().mid(6), (QStringList { "/dev/ttyACM0", "/dev/ttyUSB0" }));
+
+    // The chosen device pulled out: nothing is selected rather than another device.
+    port->setCurrentIndex(port->findText(QStringLiteral("/dev/ttyACM0")));
+    devices = { { "/dev/ttyUSB0", "" } };
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(port->currentIndex(), -1);
+    QCOMPARE(portItems().size(), 7);
+    QVERIFY(module->link.calls().empty());
 }
 
 QTEST_MAIN(TestPortDialog)
