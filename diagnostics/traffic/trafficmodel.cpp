@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QColor>
 
+#include <algorithm>
+
 namespace {
 const QColor FailedRow(255, 224, 224);
 } // namespace
@@ -16,19 +18,42 @@ TrafficModel::TrafficModel(int capacity, QObject *parent)
 
 void TrafficModel::append(const TrafficRecord &record)
 {
-    if (log_.full()) {
-        beginRemoveRows({}, 0, 0);
-        log_.dropOldest();
-        endRemoveRows();
+    pending_.push_back(record);
+    if (int(pending_.size()) >= log_.capacity())
+        flush();
+}
+
+void TrafficModel::flush()
+{
+    if (pending_.empty())
+        return;
+    const int added = int(pending_.size());
+    if (added >= log_.capacity()) {
+        // Every row kept changes.
+        beginResetModel();
+        for (const TrafficRecord &record : pending_)
+            log_.append(record);
+        endResetModel();
+    } else {
+        const int dropped = std::max(0, log_.size() + added - log_.capacity());
+        if (dropped > 0) {
+            beginRemoveRows({}, 0, dropped - 1);
+            for (int i = 0; i < dropped; ++i)
+                log_.dropOldest();
+            endRemoveRows();
+        }
+        beginInsertRows({}, log_.size(), log_.size() + added - 1);
+        for (const TrafficRecord &record : pending_)
+            log_.append(record);
+        endInsertRows();
     }
-    beginInsertRows({}, log_.size(), log_.size());
-    log_.append(record);
-    endInsertRows();
+    pending_.clear();
 }
 
 void TrafficModel::clear()
 {
     beginResetModel();
+    pending_.clear();
     log_.clear();
     endResetModel();
 }

@@ -60,6 +60,8 @@ TTrafficMonitor::TTrafficMonitor(QWidget *owner, int ringRows)
     sizeColumns(ui->tvTraffic);
     ui->tvTraffic->horizontalHeader()->setStretchLastSection(true);
 
+    tmRefresh.setInterval(RefreshPeriod);
+    ConnectGuarded(&tmRefresh, &Timer::timeout, this, &TTrafficMonitor::tmRefreshTimer);
     ConnectGuarded(ui->btPause, &QPushButton::clicked, this, &TTrafficMonitor::btPauseClick);
     ConnectGuarded(ui->btClear, &QPushButton::clicked, this, &TTrafficMonitor::btClearClick);
     ConnectGuarded(ui->btSave, &QPushButton::clicked, this, &TTrafficMonitor::btSaveClick);
@@ -91,6 +93,7 @@ void TTrafficMonitor::btPauseClick()
 
 void TTrafficMonitor::btClearClick()
 {
+    tmRefresh.setEnabled(false);
     model_->clear();
     showCounters();
 }
@@ -106,8 +109,10 @@ void TTrafficMonitor::btSaveClick()
                                                  QStringLiteral("yyyyMMdd_hhmmss"))));
     request.filter = QStringLiteral("CSV (*.csv)");
     const QString path = platform::SaveFileName(request);
-    if (!path.isEmpty())
-        SaveTrafficCsv(model_->log(), path);
+    if (path.isEmpty())
+        return;
+    tmRefreshTimer();
+    SaveTrafficCsv(model_->log(), path);
 }
 
 void TTrafficMonitor::listen(bool on)
@@ -123,9 +128,16 @@ void TTrafficMonitor::listen(bool on)
 
 void TTrafficMonitor::record(const TrafficRecord &record)
 {
+    model_->append(record);
+    tmRefresh.setEnabled(true);
+}
+
+void TTrafficMonitor::tmRefreshTimer()
+{
+    tmRefresh.setEnabled(false);
     const QScrollBar *scroll = ui->tvTraffic->verticalScrollBar();
     const bool following = scroll->value() == scroll->maximum();
-    model_->append(record);
+    model_->flush();
     showCounters();
     if (following)
         ui->tvTraffic->scrollToBottom();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/timer.h"
+
 #include <QWidget>
 
 namespace Ui {
@@ -11,17 +13,23 @@ struct TrafficRecord;
 
 // "Журнал обмена": every register transaction the link layer makes, with counters above it.
 // It records while it is shown and not paused; hidden or paused, nothing listens to the link.
+// What came in is shown at most every RefreshPeriod, so a fast poll is not slowed by painting.
 class TTrafficMonitor : public QWidget
 {
     Q_OBJECT
 public:
     // Rows kept: the oldest go when more come.
     static constexpr int RingRows = 10000;
+    static constexpr int RefreshPeriod = 100;
 
     explicit TTrafficMonitor(QWidget *owner = nullptr, int ringRows = RingRows);
     ~TTrafficMonitor() override;
 
     const TrafficModel &model() const { return *model_; }
+
+    // Shows the records that came in since the last refresh, and the counters.
+    void tmRefreshTimer();
+    Timer tmRefresh;
 
 protected:
     void showEvent(QShowEvent *event) override;

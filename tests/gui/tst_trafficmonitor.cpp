@@ -28,6 +28,7 @@ private slots:
     void init();
     void cleanup();
     void pollingWithFaults();
+    void shownAtTheRefreshTick();
     void pauseAndCloseStopListening();
     void clearEmptiesRowsAndCounters();
     void saveAsCsv_data();
@@ -38,7 +39,12 @@ private:
     {
         return monitor->findChild<T *>(QLatin1String(name));
     }
-    QString label(const char *name) { return control<QLabel>(name)->text(); }
+    QString label(const char *name)
+    {
+        monitor->tmRefreshTimer();
+        return control<QLabel>(name)->text();
+    }
+    // The rows after the refresh tick that shows what came in.
     QStringList rows() const;
     // The table as shown: the text of one cell.
     QString cell(int row, TrafficModel::Column column);
@@ -74,6 +80,7 @@ void TestTrafficMonitor::cleanup()
 
 QStringList TestTrafficMonitor::rows() const
 {
+    monitor->tmRefreshTimer();
     QStringList result;
     const TrafficLog &log = monitor->model().log();
     for (int row = 0; row < log.size(); ++row) {
@@ -130,6 +137,20 @@ void TestTrafficMonitor::pollingWithFaults()
     QCOMPARE(cell(7, TrafficModel::Result), QStringLiteral("Устойство занято"));
     QCOMPARE(cell(15, TrafficModel::Result), QStringLiteral("Нет ответа!"));
     QCOMPARE(cell(15, TrafficModel::Values), QString());
+}
+
+void TestTrafficMonitor::shownAtTheRefreshTick()
+{
+    QTableView *table = control<QTableView>("tvTraffic");
+    QVERIFY(!monitor->tmRefresh.enabled());
+    window->pollPanel()->btPollClick();
+    QVERIFY(monitor->tmRefresh.enabled());
+    QCOMPARE(table->model()->rowCount(), 0);
+    QCOMPARE(control<QLabel>("lbRequests")->text(), QStringLiteral("0"));
+    monitor->tmRefreshTimer();
+    QVERIFY(!monitor->tmRefresh.enabled());
+    QCOMPARE(table->model()->rowCount(), 3);
+    QCOMPARE(control<QLabel>("lbRequests")->text(), QStringLiteral("3"));
 }
 
 void TestTrafficMonitor::pauseAndCloseStopListening()

@@ -1,5 +1,6 @@
 #include "diagnostics/traffic/trafficcsv.h"
 #include "diagnostics/traffic/trafficlog.h"
+#include "diagnostics/traffic/trafficmodel.h"
 #include "diagnostics/traffic/traffictext.h"
 #include "kalvex/kalvex.h"
 #include "link/commerror.h"
@@ -10,6 +11,7 @@
 
 #include "modulefixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,6 +32,8 @@ private slots:
     void directCallAfterTriesCountsAsFirstTry();
     void ringKeepsTheLastRows_data();
     void ringKeepsTheLastRows();
+    void modelShowsBatches_data();
+    void modelShowsBatches();
     void csvRoundTrip();
     void csvSaveFailureLeavesNoFile();
 
@@ -267,6 +271,36 @@ void TestTraffic::ringKeepsTheLastRows()
     ring.append(makeRecord(500));
     QCOMPARE(ring.size(), 1);
     QCOMPARE(ring.at(0).first, quint16(500));
+}
+
+void TestTraffic::modelShowsBatches_data()
+{
+    QTest::addColumn<QList<int>>("batches"); // records appended before each flush
+    QTest::addColumn<int>("firstKept");
+    QTest::newRow("within the ring") << QList<int> { 1, 2 } << 0;
+    QTest::newRow("a batch pushes the oldest out") << QList<int> { 3, 3 } << 2;
+    QTest::newRow("a full ring waiting flushes by itself") << QList<int> { 2, 9 } << 7;
+    QTest::newRow("one at a time past the end") << QList<int> { 1, 1, 1, 1, 1, 1 } << 2;
+}
+
+void TestTraffic::modelShowsBatches()
+{
+    QFETCH(QList<int>, batches);
+    QFETCH(int, firstKept);
+    TrafficModel model(4);
+    // Fails the test on any row change the model announces wrongly to its views.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    int appended = 0;
+    for (int batch : batches) {
+        for (int i = 0; i < batch; ++i)
+            model.append(makeRecord(quint16(appended++)));
+        model.flush();
+        QVERIFY(!model.waiting());
+    }
+    QCOMPARE(model.rowCount(), appended - firstKept);
+    for (int row = 0; row < model.rowCount(); ++row)
+        QCOMPARE(model.index(row, TrafficModel::First).data().toInt(), firstKept + row);
+    QCOMPARE(model.log().counters().requests, appended);
 }
 
 void TestTraffic::csvRoundTrip()
