@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -15,6 +16,7 @@
 namespace {
 const QString ProposedName = QStringLiteral("vk280-%1.csv");
 const QString CsvFilter = QStringLiteral("CSV (*.csv);;Все файлы (*)");
+constexpr int MaxNameWidth = 240;
 } // namespace
 
 TRecorderControl::TRecorderControl(QWidget *owner)
@@ -65,9 +67,12 @@ void TRecorderControl::miRecordClick(bool checked)
 
 void TRecorderControl::ShowProgress()
 {
-    label->setText(QStringLiteral("Запись: %1, строк: %2")
-                       .arg(QFileInfo(csv.path()).fileName())
-                       .arg(csv.lines()));
+    // A long name is shortened in its middle, so the main window's fixed width still holds the
+    // count; the whole path is in the tooltip.
+    const QString name = label->fontMetrics().elidedText(QFileInfo(csv.path()).fileName(),
+                                                         Qt::ElideMiddle, MaxNameWidth);
+    label->setText(QStringLiteral("Запись: %1, строк: %2").arg(name).arg(csv.lines()));
+    label->setToolTip(QDir::toNativeSeparators(csv.path()));
 }
 
 void TRecorderControl::RecorderFailed(const QString &reason)

@@ -45,34 +45,49 @@ private:
     TrendPoint first, lowest, highest, last;
 };
 
-// Welford's running mean and variance: no loss of digits over an hour of polls.
+// Sums of the values less the first one, kept in whole microamperes: exact for an hour of polls,
+// and the variance taken from them loses nothing worth a digit of the display.
 class Running
 {
 public:
-    void Add(double value)
+    void Add(quint16 value)
     {
-        if (stats.count == 0) {
-            stats.min = stats.max = value;
+        if (count == 0) {
+            origin = lowest = highest = value;
         } else {
-            stats.min = std::min(stats.min, value);
-            stats.max = std::max(stats.max, value);
+            lowest = std::min(lowest, value);
+            highest = std::max(highest, value);
         }
-        ++stats.count;
-        const double delta = value - stats.mean;
-        stats.mean += delta / double(stats.count);
-        squares += delta * (value - stats.mean);
+        ++count;
+        const qint64 offset = qint64(value) - origin;
+        sum += offset;
+        squares += offset * offset;
     }
 
     TrendStats Result() const
     {
-        TrendStats result = stats;
-        result.stdDev = stats.count > 1 ? std::sqrt(squares / double(stats.count - 1)) : 0.0;
-        return result;
+        TrendStats stats;
+        stats.count = count;
+        if (count == 0)
+            return stats;
+        const double n = double(count);
+        stats.min = Milliamperes(lowest);
+        stats.max = Milliamperes(highest);
+        stats.mean = (origin + double(sum) / n) / 1000.0;
+        if (count > 1) {
+            const double variance = (double(squares) - double(sum) * double(sum) / n) / (n - 1);
+            stats.stdDev = std::sqrt(std::max(variance, 0.0)) / 1000.0;
+        }
+        return stats;
     }
 
 private:
-    TrendStats stats;
-    double squares = 0;
+    qint64 count = 0;
+    quint16 origin = 0;
+    quint16 lowest = 0;
+    quint16 highest = 0;
+    qint64 sum = 0;
+    qint64 squares = 0;
 };
 
 } // namespace
@@ -83,8 +98,18 @@ TrendPlot PlotSpan(const TrendRing &ring, qint64 from, qint64 to, int buckets)
     if (to < from || buckets < 1)
         return plot;
     const double width = std::max(1.0, double(to - from) / buckets);
+    // The bucket of the point before, and the time at which the next one starts: most points
+    // fall in the same bucket as the one before, and need no division.
+    int lastBucket = -1;
+    qint64 nextBucketAt = from;
     auto bucketOf = [&](qint64 time) {
-        return std::clamp(int(double(time - from) / width), 0, buckets - 1);
+        if (time >= nextBucketAt) {
+            lastBucket = std::min(int(double(time - from) / width), buckets - 1);
+            nextBucketAt = lastBucket == buckets - 1
+                ? to + 1
+                : from + qint64(std::ceil((lastBucket + 1) * width));
+        }
+        return lastBucket;
     };
 
     QList<QPointF> line;
@@ -96,8 +121,9 @@ TrendPlot PlotSpan(const TrendRing &ring, qint64 from, qint64 to, int buckets)
     int lossBucket = -1;
     bool inOutage = false;
 
-    for (std::size_t i = ring.FirstAtOrAfter(from); i < ring.size() && ring[i].time <= to; ++i) {
-        const TrendPoint &point = ring[i];
+    for (auto it = ring.begin() + qsizetype(ring.FirstAtOrAfter(from));
+         it != ring.end() && it->time <= to; ++it) {
+        const TrendPoint &point = *it;
         const int index = bucketOf(point.time);
         if (!point.linkGood) {
             if (!inOutage && index != lossBucket) {
@@ -113,7 +139,7 @@ TrendPlot PlotSpan(const TrendRing &ring, qint64 from, qint64 to, int buckets)
             continue;
         }
         inOutage = false;
-        running.Add(Milliamperes(point.current));
+        running.Add(point.current);
         if (point.flagged && index != flaggedBucket) {
             plot.flagged.append(QPointF(double(point.time), Milliamperes(point.current)));
             flaggedBucket = index;

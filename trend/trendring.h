@@ -41,6 +41,8 @@ public:
     bool empty() const { return points.empty(); }
     const TrendPoint &operator[](std::size_t index) const { return points[index]; }
     const TrendPoint &newest() const { return points.back(); }
+    std::deque<TrendPoint>::const_iterator begin() const { return points.begin(); }
+    std::deque<TrendPoint>::const_iterator end() const { return points.end(); }
     // The index of the first point not older than `time`; size() when there is none.
     std::size_t FirstAtOrAfter(qint64 time) const;
 

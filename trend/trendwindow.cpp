@@ -36,7 +36,9 @@ constexpr int DefaultSpanMinutes = 5;
 
 constexpr int RedrawDelayMs = 200;
 constexpr qint64 MsPerMinute = 60 * 1000;
-// About one bucket per pixel of the plot; a bucket keeps at most four points of the line.
+// A bucket for every two pixels of the plot, each keeping at most four points of the line: as
+// much as the screen can show, and a redraw that costs the same for an hour as for a minute.
+constexpr int PixelsPerBucket = 2;
 constexpr int MinBuckets = 100;
 constexpr int MaxBuckets = 2000;
 
@@ -71,7 +73,7 @@ QScatterSeries *Markers(const QString &name, const QColor &colour,
     series->setColor(colour);
     series->setBorderColor(colour);
     series->setMarkerShape(shape);
-    series->setMarkerSize(8);
+    series->setMarkerSize(7);
     return series;
 }
 
@@ -154,6 +156,11 @@ qint64 TTrendWindow::SpanEnd() const
 {
     if (ui->btPause->isChecked())
         return pausedAt;
+    return LiveEnd();
+}
+
+qint64 TTrendWindow::LiveEnd() const
+{
     return points.empty() ? QDateTime::currentMSecsSinceEpoch() : points.newest().time;
 }
 
@@ -162,7 +169,8 @@ void TTrendWindow::RefreshChart()
     redrawTimer.stop();
     const qint64 to = SpanEnd();
     const qint64 from = to - spanMinutes() * MsPerMinute;
-    const int buckets = std::clamp(int(plotChart->plotArea().width()), MinBuckets, MaxBuckets);
+    const int buckets = std::clamp(int(plotChart->plotArea().width()) / PixelsPerBucket,
+                                   MinBuckets, MaxBuckets);
     const TrendPlot plot = PlotSpan(points, from, to, buckets);
 
     double top = AxisTopMa;
@@ -241,7 +249,7 @@ void TTrendWindow::cbSpanChange()
 void TTrendWindow::btPauseClick()
 {
     if (ui->btPause->isChecked())
-        pausedAt = SpanEnd();
+        pausedAt = LiveEnd();
     RefreshChart();
 }
 

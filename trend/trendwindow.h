@@ -50,6 +50,8 @@ private:
     void ShowStats(const TrendStats &stats);
     void ShowSegments(const QList<QList<QPointF>> &lines);
     qint64 SpanEnd() const;
+    // The newest poll's time.
+    qint64 LiveEnd() const;
 
     Ui::TTrendWindow *ui;
     TrendRing points;

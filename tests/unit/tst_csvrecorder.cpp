@@ -1,6 +1,8 @@
 #include "trend/csvline.h"
 #include "trend/csvrecorder.h"
 
+#include "filesizelimit.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -10,8 +12,6 @@
 #include <QTest>
 
 #include <chrono>
-#include <csignal>
-#include <sys/resource.h>
 #include <thread>
 
 // The CSV recorder's lines and its file: written line by line, whole lines only after a write
@@ -57,30 +57,6 @@ QByteArray HeaderLine()
     return CsvByteOrderMark + CsvHeader().toUtf8() + '\n';
 }
 
-// The limit on the size of files this process writes, for the length of one test.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit saved {};
-    void (*previousHandler)(int) = nullptr;
-};
 } // namespace
 
 void TestCsvRecorder::lineOfAPoll_data()

@@ -1,0 +1,213 @@
+// What the trend and the recorder cost the poll cycle. The main window polls vk280-sim over a
+// pty; two loops take turns: the cycle alone, and the cycle followed by the poll sample going
+// to a closed trend window and a recorder that is off, as the frame fans it out. Then the
+// parts on their own: a sample into the closed window and the idle recorder, a line of a
+// running recorder, and the open window's redraw with an hour of polls in its ring.
+#include "pollwindow.h"
+#include "simprocess.h"
+#include "turns.h"
+
+#include "link/linklibrary.h"
+#include "link/moduleimage.h"
+#include "platform/executable.h"
+#include "platform/messagebox.h"
+#include "trend/csvrecorder.h"
+#include "trend/trendwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGraphicsView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int warmUpCycles = 50;
+constexpr int batch = 10;
+constexpr int sinkCalls = 200'000;
+constexpr int recorderLines = 20'000;
+constexpr int redraws = 10;
+// A poll every 4 ms for an hour: the ring full.
+constexpr qint64 fullRingPeriodMs = 4;
+
+int fail(const QString &what)
+{
+    std::fprintf(stderr, "trend_bench: %s\n", qPrintable(what));
+    return 1;
+}
+
+BenchClock::duration secondsOf(double seconds)
+{
+    return std::chrono::duration_cast<BenchClock::duration>(std::chrono::duration<double>(seconds));
+}
+
+double secondsSince(BenchClock::time_point start)
+{
+    return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+// The sample the poll panel hands over after a good cycle.
+PollSample sampleOfTheCycle()
+{
+    PollSample sample;
+    sample.time = QDateTime::currentDateTime();
+    sample.linkGood = true;
+    sample.currentValue = ModuleImage.currentValue;
+    sample.dataFlags = ModuleImage.dataFlags;
+    sample.moduleFlags = ModuleImage.moduleFlags;
+    sample.modemState = ModuleImage.modemState;
+    sample.slaveStatus = ModuleImage.slaveStatus;
+    sample.inputMode = ModuleImage.inputMode;
+    return sample;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("What the trend and the recorder cost the poll cycle");
+    parser.addHelpOption();
+    parser.addOption({ "rounds", "rounds of the poll cycle run (default 5)", "n", "5" });
+    parser.addOption({ "seconds", "seconds per round, both loops together (default 1)", "s", "1" });
+    parser.process(app);
+    const int rounds = std::max(1, parser.value("rounds").toInt());
+    const double seconds = std::max(0.1, parser.value("seconds").toDouble());
+
+    if (!LoadLinkLibrary())
+        return fail("the link library cannot be bound");
+    QStringList boxes;
+    platform::SetMessageBoxHook([&boxes](const platform::MessageBoxRequest &request) {
+        boxes.append(request.text);
+        return request.defaultButton;
+    });
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir(dir.path()).mkpath("sim"))
+        return fail("no temporary directory");
+    platform::OverrideExecutablePath(dir.filePath("VK280_View"));
+    SimProcess sim(dir.filePath("sim"));
+    sim.setLogging(false);
+    if (!sim.start())
+        return fail(sim.errorString());
+    sim.control("input 12");
+    qputenv("KALVEX_COM1", QFile::encodeName(sim.linkPath()));
+
+    PollWindow window;
+    if (!window.isShown())
+        return fail("the main window was not shown");
+    if (!boxes.isEmpty())
+        return fail("the window showed: " + boxes.join(" | "));
+
+    TTrendWindow trend;
+    TCsvRecorder recorder;
+    const auto sink = [&trend, &recorder](const PollSample &sample) {
+        trend.AddSample(sample);
+        recorder.AddSample(sample);
+    };
+
+    std::array<Contender, 2> loops { {
+        { [&window] { return window.cycle(); }, {} },
+        { [&window, &sink] {
+             const bool good = window.cycle();
+             sink(sampleOfTheCycle());
+             return good;
+         },
+          {} },
+    } };
+    for (Contender &loop : loops) {
+        for (int i = 0; i < warmUpCycles; ++i) {
+            if (!loop.cycle())
+                return fail("a warm-up cycle failed");
+        }
+    }
+    std::printf("Poll cycle against vk280-sim on a pty, alone and feeding a closed trend window "
+                "and an idle recorder\n");
+    std::array<Tally, 2> totals;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        for (Contender &loop : loops)
+            loop.tally = {};
+        if (!takeTurns(loops, batch, secondsOf(seconds)))
+            return fail("a cycle failed during the run");
+        ratios.push_back(loops[1].tally.secondsEach() / loops[0].tally.secondsEach());
+        std::printf("  round %2d: alone %6.0f, with the sink %6.0f cycles/s; ratio %.3f\n",
+                    round + 1, loops[0].tally.perSecond(), loops[1].tally.perSecond(),
+                    ratios.back());
+        for (size_t i = 0; i < loops.size(); ++i)
+            totals[i] += loops[i].tally;
+    }
+    std::printf("  alone          %8.3f ms per cycle (%ld cycles)\n",
+                totals[0].secondsEach() * 1000, totals[0].cycles);
+    std::printf("  with the sink  %8.3f ms per cycle (%ld cycles)\n",
+                totals[1].secondsEach() * 1000, totals[1].cycles);
+    std::printf("  with / alone %.3f (rounds from %.3f to %.3f)\n",
+                totals[1].secondsEach() / totals[0].secondsEach(),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+
+    // The sink alone, its samples a poll period apart as the ring sees them; the samples are made
+    // before the clock starts, as the poll panel makes them.
+    std::vector<PollSample> samples(sinkCalls, sampleOfTheCycle());
+    for (size_t i = 1; i < samples.size(); ++i)
+        samples[i].time = samples[i - 1].time.addMSecs(fullRingPeriodMs);
+    TTrendWindow closed;
+    auto start = BenchClock::now();
+    for (const PollSample &each : samples) {
+        closed.AddSample(each);
+        recorder.AddSample(each);
+    }
+    const double sinkSeconds = secondsSince(start);
+    std::printf(
+        "\nSample into the closed window and the idle recorder: %.2f us each (%d samples)\n",
+        sinkSeconds / sinkCalls * 1e6, sinkCalls);
+    PollSample sample = samples.back();
+
+    if (!recorder.Start(dir.filePath("poll.csv")))
+        return fail("the recorder cannot start: " + recorder.errorString());
+    start = BenchClock::now();
+    for (int i = 0; i < recorderLines; ++i) {
+        sample.time = sample.time.addMSecs(fullRingPeriodMs);
+        recorder.AddSample(sample);
+    }
+    const double lineSeconds = secondsSince(start);
+    recorder.Stop();
+    std::printf("A line of the running recorder: %.1f us each (%d lines)\n",
+                lineSeconds / recorderLines * 1e6, recorderLines);
+
+    // The open window with the ring full: an hour of polls, the current wandering.
+    TTrendWindow open;
+    open.resize(900, 520);
+    for (qint64 i = 0; i < qint64(TrendRing::DefaultCapacity); ++i) {
+        sample.time = sample.time.addMSecs(fullRingPeriodMs);
+        sample.currentValue = quint16(12000 + 6000 * std::sin(double(i) / 20000) + i % 17);
+        sample.linkGood = i % 100000 > 200;
+        open.AddSample(sample);
+    }
+    open.show();
+    QCoreApplication::processEvents();
+    auto *span = open.findChild<QComboBox *>("cbSpan");
+    auto *view = open.findChild<QGraphicsView *>("chartView");
+    std::printf("Redraw of the open window, %zu polls in the ring, 900x520 (data and paint):\n",
+                open.ring().size());
+    for (int minutes : { 1, 5, 15, 60 }) {
+        span->setCurrentIndex(span->findData(minutes));
+        start = BenchClock::now();
+        for (int i = 0; i < redraws; ++i) {
+            open.RefreshChart();
+            view->viewport()->repaint();
+        }
+        std::printf("  %2d min: %6.1f ms per redraw\n", minutes,
+                    secondsSince(start) / redraws * 1000);
+    }
+    return 0;
+}
