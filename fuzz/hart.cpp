@@ -5,7 +5,7 @@
 // two the status, the rest the reply's data.
 #include "fuzz/check.h"
 
-#include "hart/hartdecode.h"
+#include "link/hartdecode.h"
 #include "link/hartbytes.h"
 
 #include <QString>

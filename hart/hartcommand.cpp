@@ -4,7 +4,7 @@
 #include "common/guard.h"
 #include "common/intparse.h"
 #include "common/readintfield.h"
-#include "hart/hartdecode.h"
+#include "link/hartdecode.h"
 #include "link/hartio.h"
 #include "link/moduleimage.h"
 

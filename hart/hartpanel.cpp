@@ -4,9 +4,8 @@
 #include "common/palettecolour.h"
 #include "hart/hartcommand.h"
 
+#include "link/hartio.h"
 #include "link/moduleimage.h"
-#include "link/registeraccess.h"
-#include "link/registers.h"
 
 #include "ui_hartpanel.h"
 
@@ -20,15 +19,6 @@ namespace {
 const QColor ModemStateColour(0, 0, 128);
 const QColor SlavePresentColour(192, 220, 192);
 const QColor SlaveAbsentColour(192, 192, 192);
-
-// Indexed by the two low bits of the modem state register; its other bits are not shown.
-constexpr std::array<QStringView, 4> ModemStateTexts {
-    u"ГОТОВ",
-    u"ЗАНЯТ",
-    u"ПОЛЛИНГ",
-    u"НЕИЗВЕСТНОЕ (ОШИБКА)!",
-};
-constexpr quint16 ModemStateMask = 3;
 
 // The widest text a slave box shows, and what a line edit keeps free beside its text: two
 // pixels of margin on each side and room for the cursor.
@@ -82,8 +72,7 @@ THartCommand *THartPanel::hartCommand() const
 
 void THartPanel::RefreshHartModemStatus()
 {
-    ModuleImage.modemState = ReadRegister(RegModemState);
-    ModuleImage.slaveStatus = ReadRegister(RegSlaveStatus);
+    ReadHartModemStatus();
     const QStringView state = ModemStateTexts[ModuleImage.modemState & ModemStateMask];
     if (ui->lbStatusHART_Modem->text() != state) {
         ui->lbStatusHART_Modem->setText(state.toString());

@@ -54,3 +54,9 @@ void WriteHartParams()
                                                         ModuleImage.retryCount };
     WriteRegisters(RegHartMasterAddress, HartParamsCount, values.data());
 }
+
+void ReadHartModemStatus()
+{
+    ModuleImage.modemState = ReadRegister(RegModemState);
+    ModuleImage.slaveStatus = ReadRegister(RegSlaveStatus);
+}

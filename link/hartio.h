@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QStringView>
+
+#include <array>
+
 // The HART transactions of the module, through ModuleImage. Each raises ECommError on a link
 // failure; a sequence stops there, and what was written before stays written.
 
@@ -19,3 +23,16 @@ void ReadHartParams();
 
 // Writes masterAddress, pollingPeriod and retryCount to 289..291 in one transaction.
 void WriteHartParams();
+
+// Reads 768 into modemState, then 769 into slaveStatus: two transactions, in this order.
+void ReadHartModemStatus();
+
+// The modem state as shown, by the two low bits of register 768; its other bits are not shown.
+inline constexpr std::array<QStringView, 4> ModemStateTexts {
+    u"ГОТОВ",
+    u"ЗАНЯТ",
+    u"ПОЛЛИНГ",
+    u"НЕИЗВЕСТНОЕ (ОШИБКА)!",
+};
+inline constexpr quint16 ModemStateMask = 3;
+inline constexpr quint16 ModemBusy = 1;

@@ -1,8 +1,6 @@
 #include "monitor/operatingparams.h"
 
-#include "common/exception.h"
 #include "common/guard.h"
-#include "common/intparse.h"
 #include "link/commerror.h"
 #include "link/moduleimage.h"
 #include "link/moduleio.h"
@@ -11,12 +9,6 @@
 #include "ui_operatingparams.h"
 
 namespace {
-// 10 or 20 ms, or 100..2000 ms in steps of 100.
-bool validIntegrationTime(qint32 ms)
-{
-    return ms == 10 || ms == 20 || (ms >= 100 && ms <= 2000 && ms % 100 == 0);
-}
-
 // A value beyond the last item selects the last item, so a read never leaves a group empty.
 int itemFor(quint16 value, int count)
 {
@@ -48,18 +40,8 @@ void TOperatingParams::RefreshOperatingParams()
 
 void TOperatingParams::ApplyOperatingParams()
 {
-    if (ui->rgInputMode->itemIndex() < 0)
-        throw Exception(QStringLiteral("Не задан режим входа!"));
-    if (ui->rgOutputMode->itemIndex() < 0)
-        throw Exception(QStringLiteral("Не задан режим выхода!"));
-    const auto time = IntParse(ui->edIntegTime->text());
-    if (!time || !validIntegrationTime(*time))
-        throw Exception(QStringLiteral("Величина времени интегрирования должна составлять: "
-                                       "10 мс, 20мс, от 100 до 2000 мс с шагом 100 мс"));
-    ModuleImage.integrationTime = quint16(*time);
-    ModuleImage.inputMode = quint16(ui->rgInputMode->itemIndex());
-    ModuleImage.outputMode = quint16(ui->rgOutputMode->itemIndex());
-    WriteOperatingParams();
+    WriteCheckedOperatingParams(ui->rgInputMode->itemIndex(), ui->rgOutputMode->itemIndex(),
+                                ui->edIntegTime->text());
 }
 
 void TOperatingParams::btReadClick()
@@ -67,7 +49,7 @@ void TOperatingParams::btReadClick()
     try {
         RefreshOperatingParams();
     } catch (ECommError &error) {
-        error.prependMessage(QStringLiteral("Считать параметры модуля не удалось!\nПричина: "));
+        error.prependMessage(ReadOperatingParamsFailed);
         throw;
     }
 }
@@ -78,7 +60,7 @@ void TOperatingParams::btWriteClick()
         ApplyOperatingParams();
         RestartModule();
     } catch (ECommError &error) {
-        error.prependMessage(QStringLiteral("Записать параметры модуля не удалось!\nПричина: "));
+        error.prependMessage(WriteOperatingParamsFailed);
         throw;
     }
 }

@@ -11,7 +11,7 @@
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "service/calibreport.h"
-#include "service/serviceparams.h"
+#include "link/serviceparams.h"
 
 #include "ui_frmcalibrate.h"
 

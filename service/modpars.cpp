@@ -11,7 +11,7 @@
 #include "link/servicecodes.h"
 #include "platform/clock.h"
 #include "service/password.h"
-#include "service/serviceparams.h"
+#include "link/serviceparams.h"
 
 #include "ui_modpars.h"
 

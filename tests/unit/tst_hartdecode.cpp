@@ -1,5 +1,5 @@
-#include "hart/hartdecode.h"
-#include "hart/hartunits.h"
+#include "link/hartdecode.h"
+#include "link/hartunits.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "hart/hartdecode.h"
+#include "link/hartdecode.h"
 
-#include "hart/hartunits.h"
+#include "link/hartunits.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "service/serviceparams.h"
+#include "link/serviceparams.h"
 
 #include "link/moduleimage.h"
 #include "link/registeraccess.h"

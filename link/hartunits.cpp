@@ -1,4 +1,4 @@
-#include "hart/hartunits.h"
+#include "link/hartunits.h"
 
 #include <QStringView>
 

@@ -1,0 +1,77 @@
+#include "cli/commands.h"
+#include "cli/failure.h"
+#include "cli/options.h"
+#include "cli/report.h"
+
+#include "app/settings.h"
+#include "link/linklibrary.h"
+#include "link/modbusparams.h"
+#include "platform/executable.h"
+#include "platform/messagebox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+// The window's settings file: the one beside the window's executable, which lies beside us.
+void loadWindowSettings()
+{
+    const QFileInfo self(platform::ExecutablePath());
+#ifdef _WIN32
+    const QString window = QStringLiteral("VK280_View.exe");
+#else
+    const QString window = QStringLiteral("VK280_View");
+#endif
+    platform::OverrideExecutablePath(self.absolutePath() + u'/' + window);
+    LoadModbusParams();
+    platform::OverrideExecutablePath({});
+}
+
+void applyOverrides(const Invocation &invocation)
+{
+    if (invocation.port)
+        ModbusParams.PortName = *invocation.port;
+    if (invocation.baud)
+        ModbusParams.Baud = *invocation.baud;
+    if (invocation.parity)
+        ModbusParams.Parity = *invocation.parity;
+    if (invocation.station)
+        ModbusParams.Station = *invocation.station;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vk280ctl"));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // Known before the command line is read, so that a usage error is JSON too.
+    const Report report(arguments.contains(QStringLiteral("--json")));
+
+    try {
+        const Invocation invocation = ParseInvocation(arguments);
+        if (invocation.help) {
+            WriteOutLine(HelpText().toUtf8());
+            return int(ExitCode::Success);
+        }
+        // The link layer's boxes (no library, a port that does not open) become error lines.
+        platform::SetMessageBoxPresenter([&report](const platform::MessageBoxRequest &request) {
+            report.error(ExitCode::LinkFailure, request.text);
+            return request.defaultButton;
+        });
+        TrackLinkState();
+        loadWindowSettings();
+        applyOverrides(invocation);
+
+        const Connect connect = [](bool openPort) {
+            if (!LoadLinkLibrary())
+                throw LinkOpenError();
+            if (openPort
+                && !OpenPort(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity))
+                throw LinkOpenError();
+        };
+        return int(RunCommand(invocation, report, connect));
+    } catch (...) {
+        return int(ReportCurrentException(report));
+    }
+}

@@ -1,0 +1,362 @@
+#include "simprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// vk280ctl as a script runs it: the real program with the real link library against vk280-sim
+// on a pty. It runs from a private folder (with the link library beside it), so the settings
+// file it reads is the test's own.
+class TestVk280ctlSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void commands_data();
+    void commands();
+    void writeParamsAndRestart();
+    void portFromSettingsFile();
+    void failures_data();
+    void failures();
+    void watch();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    Run run(const QStringList &arguments, bool withPort = true) const;
+    QStringList linkArguments() const;
+
+    QTemporaryDir dir;
+    QString program;
+    std::unique_ptr<SimProcess> sim;
+};
+
+namespace {
+constexpr int RunTimeoutMs = 30000;
+
+QJsonObject parseObject(const QByteArray &line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.trimmed(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        qWarning("not one JSON object: %s", line.constData());
+    return document.object();
+}
+
+// Whether `words` holds `expected` in this order, other transactions allowed between them.
+bool inOrder(const QStringList &words, const QStringList &expected)
+{
+    qsizetype at = 0;
+    for (const QString &word : words)
+        if (at < expected.size() && QRegularExpression(expected[at]).match(word).hasMatch())
+            ++at;
+    return at == expected.size();
+}
+} // namespace
+
+void TestVk280ctlSim::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    program = bin + QStringLiteral("/vk280ctl");
+    QVERIFY(QFile::copy(QStringLiteral(VK280CTL_PATH), program));
+    QVERIFY(QFile::copy(QStringLiteral(KALVEX_SO_PATH), bin + QStringLiteral("/libkalvex.so")));
+}
+
+void TestVk280ctlSim::init()
+{
+    QFile::remove(dir.filePath(QStringLiteral("bin/VK280_View.ini")));
+    sim = std::make_unique<SimProcess>(dir.path());
+    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
+}
+
+void TestVk280ctlSim::cleanup()
+{
+    sim.reset();
+}
+
+QStringList TestVk280ctlSim::linkArguments() const
+{
+    // A pty has no parity; the sim reads every byte whatever the master asked for.
+    return { QStringLiteral("--port"), sim->linkPath(), QStringLiteral("--parity"),
+             QStringLiteral("none") };
+}
+
+TestVk280ctlSim::Run TestVk280ctlSim::run(const QStringList &arguments, bool withPort) const
+{
+    QProcess process;
+    process.start(program, (withPort ? linkArguments() : QStringList()) + arguments);
+    Run result;
+    if (!process.waitForFinished(RunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        qWarning("vk280ctl %s did not finish", qPrintable(arguments.join(u' ')));
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void TestVk280ctlSim::commands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QVariantMap>("expected");
+    QTest::addColumn<QStringList>("transactions");
+
+    QTest::newRow("status") << QStringList { "status" }
+                            << QVariantMap { { "current_ua", 12000 },
+                                             { "modem_state_text", "ГОТОВ" },
+                                             { "slaves", QVariantList { 0 } },
+                                             { "out_of_range", false } }
+                            << QStringList { "^R1024x3$", "^R768x1$", "^R769x1$" };
+    QTest::newRow("params") << QStringList { "params" }
+                            << QVariantMap { { "integration_ms", 1000 },
+                                             { "input_mode_text", "0 .. 20 мА" },
+                                             { "output_mode", 0 } }
+                            << QStringList { "^R272x3$" };
+    QTest::newRow("service") << QStringList { "service" }
+                             << QVariantMap { { "type_text", "VK (7)280" },
+                                              { "registration", "A280" },
+                                              { "version", "01.02" },
+                                              { "manufacture_date", "15.03.24" },
+                                              { "calibration_date", "20.03.24" },
+                                              { "baud", 19200 },
+                                              { "parity_text", "Even" } }
+                             << QStringList { "^R257x1$", "^R258x1$", "^R259x1$", "^R0x1$",
+                                              "^R3x1$",   "^R1x1$",   "^R2x1$",   "^R256x1$" };
+    // Command 1 of slave 0: unit 39 (mA) and 4.0 as a float. The reply is read only once the
+    // modem no longer sends.
+    QTest::newRow("hart") << QStringList { "hart", "0", "1", "0x12", "52", "$56" }
+                          << QVariantMap { { "count", 5 },
+                                           { "status", 0 },
+                                           { "data", QVariantList { 39, 64, 128, 0, 0 } },
+                                           { "sent", QVariantList { 0x12, 52, 0x56 } },
+                                           { "decoded", "ПП 4 мА" } }
+                          << QStringList { "^W292x3=0,1,3$", "^W304x2=13330,86$", "^W295x1=43690$",
+                                           "^R768x1$",       "^R398x2$",          "^R400x3$" };
+    QTest::newRow("scan") << QStringList { "scan", "--stations", "1-2" }
+                          << QVariantMap { { "modules",
+                                             QVariantList {
+                                                 QVariantMap { { "station", 1 },
+                                                               { "type_text", "VK (7)280" },
+                                                               { "registration", "A280" } } } } }
+                          << QStringList { "^R0x1$", "^R1x1$" };
+}
+
+void TestVk280ctlSim::commands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QVariantMap, expected);
+    QFETCH(QStringList, transactions);
+
+    const qsizetype before = sim->logLines().size();
+    const Run result = run(arguments << QStringLiteral("--json"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out.count('\n'), 1);
+    const QVariantMap shown = parseObject(result.out).toVariantMap();
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVariant value = shown.value(it.key());
+        // A module list is compared on the keys the row names.
+        if (it.value().typeId() == QMetaType::QVariantList && !it.value().toList().isEmpty()
+            && it.value().toList().first().typeId() == QMetaType::QVariantMap) {
+            const QVariantList want = it.value().toList();
+            const QVariantList got = value.toList();
+            QCOMPARE(got.size(), want.size());
+            for (qsizetype i = 0; i < want.size(); ++i)
+                for (const auto &[key, wanted] : want[i].toMap().asKeyValueRange())
+                    QCOMPARE(got[i].toMap().value(key).toString(), wanted.toString());
+            continue;
+        }
+        QVERIFY2(value == it.value(),
+                 qPrintable(it.key() + QStringLiteral(": ")
+                            + QString::fromUtf8(
+                                QJsonDocument(QJsonArray { QJsonValue::fromVariant(value) })
+                                    .toJson(QJsonDocument::Compact))));
+    }
+    const QStringList sent = sim->transactions(before);
+    QVERIFY2(inOrder(sent, transactions), qPrintable(sent.join(u' ')));
+}
+
+void TestVk280ctlSim::writeParamsAndRestart()
+{
+    QCOMPARE(sim->control(QStringLiteral("restart-time 100")), QStringLiteral("ok"));
+    const qsizetype before = sim->logLines().size();
+    const Run written
+        = run({ "params", "set", "--integration", "$C8", "--input", "4-20", "--output", "off" });
+    QCOMPARE(written.exitCode, 0);
+    QVERIFY2(written.out.contains("Время интегрирования: 200 мс"), written.out.constData());
+    const QStringList sent = sim->transactions(before);
+    // No unlock before the parameters; the restart right after them.
+    QCOMPARE(sent, (QStringList { "W272x3=200,1,2", "W1911x1=43690" }));
+
+    const Run read = run({ "params" });
+    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(read.out),
+             QStringLiteral("Режим входа: 4 .. 20 мА\nРежим выхода: выключен\n"
+                            "Время интегрирования: 200 мс\n"));
+}
+
+void TestVk280ctlSim::portFromSettingsFile()
+{
+    // The window's settings file beside the program: its port, parity and station count when
+    // the command line names none. Station 2 gets no answer, so --station must override it.
+    QFile ini(dir.filePath(QStringLiteral("bin/VK280_View.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Port]\r\nName=" + QFile::encodeName(sim->linkPath())
+              + "\r\nParity=0\r\n[Station]\r\nAddress=2\r\n");
+    ini.close();
+
+    const Run silent = run({ "status" }, false);
+    QCOMPARE(silent.exitCode, 3);
+    QCOMPARE(silent.err, QByteArray("Нет ответа!\n"));
+
+    const Run overridden = run({ "--station", "1", "status" }, false);
+    QCOMPARE(overridden.exitCode, 0);
+    QVERIFY2(overridden.out.startsWith("Выходной ток: 12000 мкА\n"), overridden.out.constData());
+}
+
+void TestVk280ctlSim::failures_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    // Whether any request may reach the module: none for arguments the tool refuses.
+    QTest::addColumn<bool>("sends");
+
+    QTest::newRow("silent module")
+        << "silence on" << QStringList { "params" } << 3
+        << "Считать параметры модуля не удалось! Причина: Нет ответа!" << true;
+    // Enough exception replies for every try of both runs.
+    QTest::newRow("exception reply")
+        << "exception 2 6" << QStringList { "status" } << 4 << "Недопустимый адрес данных." << true;
+    // A modem that never finishes sending: the reply is not read.
+    QTest::newRow("modem stuck") << "set 768 1" << QStringList { "hart", "0", "0" } << 4
+                                 << "HART-модем занят дольше 10 с." << true;
+    QTest::newRow("port missing") << "" << QStringList { "--port", "/nonexistent/tty", "status" }
+                                  << 3 << "Невозможно открыть /nonexistent/tty" << false;
+    QTest::newRow("unknown command") << "" << QStringList { "frobnicate" } << 2
+                                     << "Неизвестная команда «frobnicate»; см. --help" << false;
+    QTest::newRow("option of another command")
+        << "" << QStringList { "status", "--period", "10" } << 2
+        << "Команда «status» не принимает --period" << false;
+    QTest::newRow("bad parity") << "" << QStringList { "--parity", "mark", "status" } << 2
+                                << "--parity: ожидается none, odd или even, получено «mark»"
+                                << false;
+    QTest::newRow("integration time")
+        << "" << QStringList { "params",  "set",  "--integration", "150",
+                               "--input", "0-20", "--output",      "0-20" }
+        << 2
+        << "Величина времени интегрирования должна составлять: 10 мс, 20мс, от 100 до 2000 мс "
+           "с шагом 100 мс."
+        << false;
+    QTest::newRow("no input mode") << "" << QStringList { "params", "set", "--integration", "x" }
+                                   << 2 << "Не задан режим входа!" << false;
+    QTest::newRow("HART slave") << "" << QStringList { "hart", "16", "0" } << 2
+                                << "Значение адреса подчиненного устройства должно составлять от "
+                                   "0 до 15!"
+                                << false;
+    QTest::newRow("HART byte") << "" << QStringList { "hart", "0", "0", "1", "256" } << 2
+                               << "Значение должно составлять от 0 до 255!" << false;
+    QTest::newRow("26 HART bytes")
+        << "" << (QStringList { "hart", "0", "0" } << QStringList(26, QStringLiteral("1"))) << 2
+        << "Количество байт данных должно составлять от 0 до 25!" << false;
+}
+
+void TestVk280ctlSim::failures()
+{
+    QFETCH(QString, control);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(bool, sends);
+
+    if (!control.isEmpty())
+        QCOMPARE(sim->control(control), QStringLiteral("ok"));
+    const qsizetype before = sim->logLines().size();
+
+    const Run text = run(arguments);
+    QCOMPARE(text.exitCode, exitCode);
+    QCOMPARE(text.out, QByteArray());
+    // One line, in the window's words.
+    QCOMPARE(text.err.count('\n'), 1);
+    QVERIFY2(text.err.startsWith(message.toUtf8()), text.err.constData());
+
+    const Run json = run(arguments << QStringLiteral("--json"));
+    QCOMPARE(json.exitCode, exitCode);
+    const QJsonObject error = parseObject(json.err);
+    QCOMPARE(error.value(QStringLiteral("exit_code")).toInt(), exitCode);
+    QCOMPARE(error.value(QStringLiteral("error")).toString(),
+             QString::fromUtf8(text.err.trimmed()));
+
+    if (!sends)
+        QCOMPARE(sim->transactions(before), QStringList());
+}
+
+void TestVk280ctlSim::watch()
+{
+    const QString csvPath = dir.filePath(QStringLiteral("watch.csv"));
+    QFile::remove(csvPath);
+
+    // A fixed number of polls: one line each, in the poll cycle's order.
+    const qsizetype before = sim->logLines().size();
+    const Run counted = run({ "watch", "--period", "20", "--count", "3", "--json" });
+    QCOMPARE(counted.exitCode, 0);
+    const QList<QByteArray> lines = counted.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    for (const QByteArray &line : lines)
+        QCOMPARE(parseObject(line).value(QStringLiteral("current_ua")).toInt(), 12000);
+    QCOMPARE(sim->transactions(before),
+             (QStringList { "R1024x3", "R768x1", "R769x1", "R1024x3", "R768x1", "R769x1", "R1024x3",
+                            "R768x1", "R769x1" }));
+
+    // Until a signal: each line is out as soon as its poll is done, and SIGTERM ends with 0.
+    QCOMPARE(sim->control(QStringLiteral("set 1026 4500")), QStringLiteral("ok"));
+    QProcess process;
+    process.start(program,
+                  linkArguments() + QStringList { "watch", "--period", "20", "--csv", csvPath });
+    QVERIFY(process.waitForStarted());
+    QByteArray out;
+    while (out.count('\n') < 2 && process.waitForReadyRead(RunTimeoutMs))
+        out += process.readAllStandardOutput();
+    QVERIFY2(out.count('\n') >= 2, out.constData());
+    QVERIFY2(out.contains(" 4500 мкА  флаги: нет  HART: ГОТОВ  подчиненные: 0x0001\n"),
+             out.constData());
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(RunTimeoutMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+
+    QFile csv(csvPath);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
+    QVERIFY(rows.size() >= 3);
+    QCOMPARE(rows.first(),
+             QByteArray("time,current_ua,data_flags,module_flags,modem_state,slave_mask"));
+    for (const QByteArray &row : rows.mid(1))
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+,4500,0,0,0,1$"))
+                     .match(QString::fromUtf8(row))
+                     .hasMatch(),
+                 row.constData());
+}
+
+QTEST_GUILESS_MAIN(TestVk280ctlSim)
+#include "tst_vk280ctl_sim.moc"
