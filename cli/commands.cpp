@@ -3,6 +3,7 @@
 #include "cli/failure.h"
 #include "cli/options.h"
 #include "cli/report.h"
+#include "cli/statusview.h"
 #include "cli/watch.h"
 #include "common/intparse.h"
 #include "link/busscan.h"
@@ -37,16 +38,6 @@ template<std::size_t N> QString modeText(const std::array<QStringView, N> &texts
     return texts[std::min<std::size_t>(value, N - 1)].toString();
 }
 
-QString yesNo(bool set)
-{
-    return set ? QStringLiteral("да") : QStringLiteral("нет");
-}
-
-QString hex4(quint16 value)
-{
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(4, u'0');
-}
-
 QJsonArray slaveList(quint16 mask)
 {
     QJsonArray slaves;
@@ -73,35 +64,35 @@ ExitCode status(const Invocation &invocation, const Report &report, const Connec
     ReadModuleStatus();
     ReadHartModemStatus();
     const TModuleImage &m = ModuleImage;
-    const QString modem = ModemStateTexts[m.modemState & ModemStateMask].toString();
+    const QString modem = ModemStateText();
+    QStringList lines { QStringLiteral("Выходной ток: %1 мкА").arg(m.currentValue) };
+    QJsonObject object {
+        { QStringLiteral("current_ua"), m.currentValue },
+        { QStringLiteral("module_flags"), m.moduleFlags },
+        { QStringLiteral("data_flags"), m.dataFlags },
+        { QStringLiteral("modem_state"), m.modemState },
+        { QStringLiteral("modem_state_text"), modem },
+        { QStringLiteral("slave_mask"), m.slaveStatus },
+        { QStringLiteral("slaves"), slaveList(m.slaveStatus) },
+    };
+    const std::array<QString, 4> flagKeys { QStringLiteral("out_of_range"),
+                                            QStringLiteral("data_not_valid"),
+                                            QStringLiteral("checksum_error"),
+                                            QStringLiteral("adc_error") };
+    const std::array<StatusFlagView, 4> flags = StatusFlags();
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        lines << flags[i].label + QStringLiteral(": ")
+                + (flags[i].set ? QStringLiteral("да") : QStringLiteral("нет"));
+        object.insert(flagKeys[i], flags[i].set);
+    }
     QStringList slaves;
     for (const QJsonValue &slave : slaveList(m.slaveStatus))
         slaves << QString::number(slave.toInt());
-    report.result(
-        {
-            QStringLiteral("Выходной ток: %1 мкА").arg(m.currentValue),
-            QStringLiteral("Выход за диапазон: %1").arg(yesNo(m.dataFlags & 0x01)),
-            QStringLiteral("Данные недостоверны: %1").arg(yesNo(m.dataFlags & 0x02)),
-            QStringLiteral("Ошибка КС параметров: %1").arg(yesNo(m.moduleFlags & 0x08)),
-            QStringLiteral("Ошибка чтения АЦП: %1").arg(yesNo(m.moduleFlags & 0x10)),
-            QStringLiteral("Состояние HART-модема: %1").arg(modem),
-            QStringLiteral("Состояние подчиненных устройств: %1 (%2)")
-                .arg(hex4(m.slaveStatus),
-                     slaves.isEmpty() ? QStringLiteral("нет") : slaves.join(u' ')),
-        },
-        {
-            { QStringLiteral("current_ua"), m.currentValue },
-            { QStringLiteral("module_flags"), m.moduleFlags },
-            { QStringLiteral("data_flags"), m.dataFlags },
-            { QStringLiteral("out_of_range"), bool(m.dataFlags & 0x01) },
-            { QStringLiteral("data_not_valid"), bool(m.dataFlags & 0x02) },
-            { QStringLiteral("checksum_error"), bool(m.moduleFlags & 0x08) },
-            { QStringLiteral("adc_error"), bool(m.moduleFlags & 0x10) },
-            { QStringLiteral("modem_state"), m.modemState },
-            { QStringLiteral("modem_state_text"), modem },
-            { QStringLiteral("slave_mask"), m.slaveStatus },
-            { QStringLiteral("slaves"), slaveList(m.slaveStatus) },
-        });
+    lines << QStringLiteral("Состояние HART-модема: %1").arg(modem)
+          << QStringLiteral("Состояние подчиненных устройств: %1 (%2)")
+                 .arg(HexWord(m.slaveStatus),
+                      slaves.isEmpty() ? QStringLiteral("нет") : slaves.join(u' '));
+    report.result(lines, object);
     return ExitCode::Success;
 }
 
@@ -300,7 +291,9 @@ ExitCode hart(const Invocation &invocation, const Report &report, const Connect 
     }
     report.result(
         {
-            QStringLiteral("Статус принятых данных: %1 (%2)").arg(m.rxStatus).arg(hex4(m.rxStatus)),
+            QStringLiteral("Статус принятых данных: %1 (%2)")
+                .arg(m.rxStatus)
+                .arg(HexWord(m.rxStatus)),
             (QStringLiteral("Принятые данные (%1 байт):").arg(m.rxCount) + u' '
              + hexBytes.join(u' '))
                 .trimmed(),

@@ -3,6 +3,7 @@
 #include "cli/failure.h"
 #include "cli/options.h"
 #include "cli/report.h"
+#include "cli/statusview.h"
 #include "link/commerror.h"
 #include "link/hartio.h"
 #include "link/moduleimage.h"
@@ -38,16 +39,10 @@ void waitUntil(const QElapsedTimer &clock, qint64 deadline)
 
 QString flagsText()
 {
-    const TModuleImage &m = ModuleImage;
     QStringList set;
-    if (m.dataFlags & 0x01)
-        set << QStringLiteral("Выход за диапазон");
-    if (m.dataFlags & 0x02)
-        set << QStringLiteral("Данные недостоверны");
-    if (m.moduleFlags & 0x08)
-        set << QStringLiteral("Ошибка КС параметров");
-    if (m.moduleFlags & 0x10)
-        set << QStringLiteral("Ошибка чтения АЦП");
+    for (const StatusFlagView &flag : StatusFlags())
+        if (flag.set)
+            set << flag.label;
     return set.isEmpty() ? QStringLiteral("нет") : set.join(QStringLiteral(", "));
 }
 
@@ -120,22 +115,21 @@ ExitCode Watch(const Invocation &invocation, const Report &report, const Connect
         }
         last = ExitCode::Success;
         const TModuleImage &m = ModuleImage;
-        const QString modem = ModemStateTexts[m.modemState & ModemStateMask].toString();
-        report.result(
-            { QStringLiteral("%1  %2 мкА  флаги: %3  HART: %4  подчиненные: 0x%5")
-                  .arg(time)
-                  .arg(m.currentValue)
-                  .arg(flagsText(), modem)
-                  .arg(QString::number(m.slaveStatus, 16).toUpper().rightJustified(4, u'0')) },
-            {
-                { QStringLiteral("time"), time },
-                { QStringLiteral("current_ua"), m.currentValue },
-                { QStringLiteral("data_flags"), m.dataFlags },
-                { QStringLiteral("module_flags"), m.moduleFlags },
-                { QStringLiteral("modem_state"), m.modemState },
-                { QStringLiteral("modem_state_text"), modem },
-                { QStringLiteral("slave_mask"), m.slaveStatus },
-            });
+        const QString modem = ModemStateText();
+        report.result({ QStringLiteral("%1  %2 мкА  флаги: %3  HART: %4  подчиненные: %5")
+                            .arg(time)
+                            .arg(m.currentValue)
+                            .arg(flagsText(), modem)
+                            .arg(HexWord(m.slaveStatus)) },
+                      {
+                          { QStringLiteral("time"), time },
+                          { QStringLiteral("current_ua"), m.currentValue },
+                          { QStringLiteral("data_flags"), m.dataFlags },
+                          { QStringLiteral("module_flags"), m.moduleFlags },
+                          { QStringLiteral("modem_state"), m.modemState },
+                          { QStringLiteral("modem_state_text"), modem },
+                          { QStringLiteral("slave_mask"), m.slaveStatus },
+                      });
         csv.write(QStringLiteral("%1,%2,%3,%4,%5,%6")
                       .arg(time)
                       .arg(m.currentValue)
