@@ -20,6 +20,7 @@ class TestVk280ctlSim : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void withoutWidgets();
     void init();
     void cleanup();
     void commands_data();
@@ -76,6 +77,19 @@ void TestVk280ctlSim::initTestCase()
     program = bin + QStringLiteral("/vk280ctl");
     QVERIFY(QFile::copy(QStringLiteral(VK280CTL_PATH), program));
     QVERIFY(QFile::copy(QStringLiteral(KALVEX_SO_PATH), bin + QStringLiteral("/libkalvex.so")));
+}
+
+// Runs where no display exists: the program needs Qt Core and nothing of the window system.
+void TestVk280ctlSim::withoutWidgets()
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), { QStringLiteral("-d"), program });
+    QVERIFY(readelf.waitForFinished(RunTimeoutMs));
+    QCOMPARE(readelf.exitCode(), 0);
+    const QByteArray dynamic = readelf.readAllStandardOutput();
+    QVERIFY2(dynamic.contains("[libQt6Core.so"), dynamic.constData());
+    QVERIFY2(!dynamic.contains("libQt6Gui") && !dynamic.contains("libQt6Widgets"),
+             dynamic.constData());
 }
 
 void TestVk280ctlSim::init()
@@ -327,6 +341,15 @@ void TestVk280ctlSim::watch()
     QCOMPARE(sim->transactions(before),
              (QStringList { "R1024x3", "R768x1", "R769x1", "R1024x3", "R768x1", "R769x1", "R1024x3",
                             "R768x1", "R769x1" }));
+
+    // A module gone silent: each failed poll is one error line, the watch goes on, and the
+    // last poll's failure is the exit status.
+    QCOMPARE(sim->control(QStringLiteral("silence on")), QStringLiteral("ok"));
+    const Run silent = run({ "watch", "--period", "20", "--count", "2" });
+    QCOMPARE(silent.exitCode, 3);
+    QCOMPARE(silent.out, QByteArray());
+    QCOMPARE(silent.err, QByteArray("Нет ответа!\nНет ответа!\n"));
+    QCOMPARE(sim->control(QStringLiteral("silence off")), QStringLiteral("ok"));
 
     // Until a signal: each line is out as soon as its poll is done, and SIGTERM ends with 0.
     QCOMPARE(sim->control(QStringLiteral("set 1026 4500")), QStringLiteral("ok"));
