@@ -46,14 +46,15 @@ void ShowFlag(QLabel *label, bool set)
     label->repaint();
 }
 
-// A flag takes the room of its bold text from the start, so that setting it moves nothing.
-void ReserveBoldWidth(QLabel *label)
+// A flag takes the room of its bold text from the start, so that setting it moves nothing and
+// the layout is not asked again.
+void FixBoldSize(QLabel *label)
 {
     const QFont normal = label->font();
     QFont bold = normal;
     bold.setBold(true);
     label->setFont(bold);
-    label->setMinimumSize(label->sizeHint());
+    label->setFixedSize(label->sizeHint());
     label->setFont(normal);
 }
 
@@ -101,19 +102,26 @@ TModuleStatusPanel::TModuleStatusPanel(QWidget *parent)
     ui->edInputCurrent->setPalette(valuePalette);
     freshValuePalette = valuePalette;
 
-    scaledTextColour = ui->lbCurrentScaled->palette().color(QPalette::WindowText);
+    // A box of its own, filled, and sized once for the widest reading: a new reading then
+    // paints only the box, never the group beneath it, and never asks the layout again.
+    QLabel *scaledBox = ui->lbCurrentScaled;
+    scaledTextColour = scaledBox->palette().color(QPalette::WindowText);
+    QPalette scaledPalette = scaledBox->palette();
+    scaledPalette.setColor(QPalette::Window, ValueBackground);
+    scaledBox->setPalette(scaledPalette);
+    scaledBox->setAutoFillBackground(true);
     const ScaledCurrent widest = ScaleCurrent(WidestCurrent, PercentMode);
-    ui->lbCurrentScaled->setText(widest.milliamperes + QStringLiteral("  ") + widest.percent);
-    ui->lbCurrentScaled->setMinimumSize(ui->lbCurrentScaled->sizeHint());
-    ui->lbCurrentScaled->clear();
+    scaledBox->setText(widest.milliamperes + QStringLiteral("  ") + widest.percent);
+    scaledBox->setFixedSize(scaledBox->sizeHint());
+    scaledBox->clear();
 
     for (QLabel *flag :
          { ui->lbInputError, ui->lbDataIsNotValid, ui->lbBadChecksum, ui->lbADC_ReadError }) {
         ShowFlag(flag, false);
-        ReserveBoldWidth(flag);
+        FixBoldSize(flag);
     }
-    // The hatching is in the labels' palettes from the start; only the filling is switched.
-    for (QLabel *label : hatchedLabels()) {
+    // The flags' hatching is in their palettes from the start; only the filling is switched.
+    for (QLabel *label : flagLabels()) {
         QPalette palette = label->palette();
         palette.setBrush(QPalette::Window, Hatched(palette.color(QPalette::Window)));
         label->setPalette(palette);
@@ -126,10 +134,9 @@ TModuleStatusPanel::~TModuleStatusPanel()
     delete ui;
 }
 
-std::array<QLabel *, 5> TModuleStatusPanel::hatchedLabels() const
+std::array<QLabel *, 4> TModuleStatusPanel::flagLabels() const
 {
-    return { ui->lbCurrentScaled, ui->lbInputError, ui->lbDataIsNotValid, ui->lbBadChecksum,
-             ui->lbADC_ReadError };
+    return { ui->lbInputError, ui->lbDataIsNotValid, ui->lbBadChecksum, ui->lbADC_ReadError };
 }
 
 void TModuleStatusPanel::RefreshModuleStatus()
@@ -187,7 +194,8 @@ void TModuleStatusPanel::ShowStale(bool old)
     const QString tip = old ? StaleToolTip(lastRead) : QString();
     QLineEdit *field = ui->edInputCurrent;
     field->setToolTip(tip);
-    for (QLabel *label : hatchedLabels())
+    ui->lbCurrentScaled->setToolTip(tip);
+    for (QLabel *label : flagLabels())
         label->setToolTip(tip);
     if (!lookChanges)
         return;
@@ -199,7 +207,13 @@ void TModuleStatusPanel::ShowStale(bool old)
     }
     field->setPalette(valuePalette);
     field->repaint();
-    for (QLabel *label : hatchedLabels()) {
+    QLabel *scaledBox = ui->lbCurrentScaled;
+    QPalette scaledPalette = scaledBox->palette();
+    scaledPalette.setBrush(QPalette::Window,
+                           old ? Hatched(ValueBackground) : QBrush(ValueBackground));
+    scaledBox->setPalette(scaledPalette);
+    scaledBox->repaint();
+    for (QLabel *label : flagLabels()) {
         label->setAutoFillBackground(old);
         label->repaint();
     }

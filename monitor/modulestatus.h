@@ -36,7 +36,7 @@ public:
 private:
     void ShowScaledCurrent();
     void ShowStale(bool old);
-    std::array<QLabel *, 5> hatchedLabels() const;
+    std::array<QLabel *, 4> flagLabels() const;
 
     Ui::TModuleStatusPanel *ui;
     QPalette freshValuePalette;

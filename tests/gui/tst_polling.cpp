@@ -1,6 +1,8 @@
 #include "app/frmmain.h"
+#include "link/registers.h"
 #include "monitor/pollpanel.h"
 #include "monitor/shape.h"
+#include "platform/clock.h"
 
 #include "messageboxes.h"
 #include "modulefixture.h"
@@ -34,6 +36,7 @@ private slots:
     void periodField();
     void periodZeroNeverPolls();
     void activityLampBlinks();
+    void lostLinkMarksTheValuesOld();
 
 private:
     template<typename T> T *control(const char *name)
@@ -41,6 +44,19 @@ private:
         return window->findChild<T *>(QLatin1String(name));
     }
     QString indicatorText() { return control<QLabel>("lbConnectionStatus")->text(); }
+    // Which of the current value and the out-of-range flag look old: hatched, the field with
+    // the time of the read in its tooltip.
+    QStringList oldLooking()
+    {
+        QStringList result;
+        auto *value = control<QLineEdit>("edInputCurrent");
+        if (value->palette().brush(QPalette::Base).style() == Qt::TexturePattern
+            && !value->toolTip().isEmpty())
+            result.append(value->objectName());
+        if (control<QLabel>("lbInputError")->autoFillBackground())
+            result.append(QStringLiteral("lbInputError"));
+        return result;
+    }
     void startWindow();
 
     std::unique_ptr<TempExecutable> exe;
@@ -67,6 +83,7 @@ void TestPolling::startWindow()
 
 void TestPolling::cleanup()
 {
+    platform::SetNowHook({});
     window.reset();
     boxes.reset();
     module.reset();
@@ -364,6 +381,50 @@ void TestPolling::activityLampBlinks()
     QCOMPARE(lamp->brushColor(), QColor(255, 255, 0));
     poll->tmLinkTimer();
     QCOMPARE(lamp->brushColor(), QColor(192, 192, 192));
+}
+
+// The values and flags stay on the window while the link is lost, looking old; once the link is
+// back the first good poll shows them current again.
+void TestPolling::lostLinkMarksTheValuesOld()
+{
+    const QDateTime pollAt(QDate(2025, 3, 5), QTime(14, 7, 9));
+    QDateTime now = pollAt;
+    platform::SetNowHook([&now] { return now; });
+    module->poke(RegDataFlags, 0x0001);
+    module->poke(RegCurrentValue, 12345);
+    startWindow();
+    auto *value = control<QLineEdit>("edInputCurrent");
+    const QStringList bothOld { "edInputCurrent", "lbInputError" };
+    poll->chbPoll()->click();
+    poll->tmPollTimer();
+    QCOMPARE(value->text(), QStringLiteral("12345"));
+    QCOMPARE(oldLooking(), QStringList {});
+
+    now = pollAt.addSecs(1);
+    module->command("silence on");
+    module->poke(RegCurrentValue, 13000);
+    poll->tmPollTimer();
+    QCOMPARE(oldLooking(), bothOld);
+    QCOMPARE(value->text(), QStringLiteral("12345"));
+    QCOMPARE(control<QLabel>("lbInputError")->palette().color(QPalette::WindowText),
+             QColor(255, 0, 0));
+    QVERIFY2(value->toolTip().contains(QStringLiteral("05.03.2025 14:07:09")),
+             qPrintable(value->toolTip()));
+    now = pollAt.addSecs(2);
+    poll->tmLinkTimer();
+    QCOMPARE(oldLooking(), bothOld);
+
+    // Back: the values shown are still those read before the loss, until the resumed poll.
+    module->command("silence off");
+    poll->tmLinkTimer();
+    QVERIFY(poll->chbPoll()->isChecked());
+    QCOMPARE(oldLooking(), bothOld);
+    QCOMPARE(value->text(), QStringLiteral("12345"));
+    poll->tmPollTimer();
+    QCOMPARE(oldLooking(), QStringList {});
+    QCOMPARE(value->text(), QStringLiteral("13000"));
+    QVERIFY(value->toolTip().isEmpty());
+    QVERIFY(boxes->shown.isEmpty());
 }
 
 QTEST_MAIN(TestPolling)
