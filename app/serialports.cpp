@@ -30,11 +30,16 @@ QList<SerialPortEntry> systemPorts()
     QList<SerialPortEntry> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         ports.append({ info.systemLocation(), info.description() });
-    std::sort(ports.begin(), ports.end(), byName);
-
     // The by-id names stay the same whichever order adapters were plugged in.
-    const QFileInfoList links = QDir(QStringLiteral("/dev/serial/by-id"))
-                                    .entryInfoList(QDir::System | QDir::Files, QDir::Name);
+    return WithStableNames(ports, QStringLiteral("/dev/serial/by-id"));
+}
+} // namespace
+
+QList<SerialPortEntry> WithStableNames(QList<SerialPortEntry> ports, const QString &stableNames)
+{
+    std::sort(ports.begin(), ports.end(), byName);
+    const QFileInfoList links
+        = QDir(stableNames).entryInfoList(QDir::System | QDir::Files, QDir::Name);
     QList<SerialPortEntry> stable;
     for (const QFileInfo &link : links) {
         const QString target = link.canonicalFilePath();
@@ -50,7 +55,6 @@ QList<SerialPortEntry> systemPorts()
     }
     return ports + stable;
 }
-} // namespace
 
 QList<SerialPortEntry> AvailableSerialPorts()
 {

@@ -19,5 +19,9 @@ using SerialPortLister = std::function<QList<SerialPortEntry>()>;
 // ports that answer) in the order of their names, then their stable /dev/serial/by-id names.
 QList<SerialPortEntry> AvailableSerialPorts();
 
+// The system's `ports` in the order of their names (ttyUSB2 before ttyUSB10), then the links in
+// `stableNames` (/dev/serial/by-id) that lead to a device, each described by that device.
+QList<SerialPortEntry> WithStableNames(QList<SerialPortEntry> ports, const QString &stableNames);
+
 // Tests list their own devices instead of the system's; an empty lister restores the system's.
 void SetSerialPortLister(SerialPortLister lister);

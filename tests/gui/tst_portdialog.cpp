@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The port dialog against the in-process module, with the main window for the port line.
@@ -36,6 +37,7 @@ private slots:
     void storedNameIsSelected_data();
     void storedNameIsSelected();
     void refreshFindsDevicesAgain();
+    void systemDevicesInOrderThenStableNames();
 
 private:
     template<typename T> T *control(const char *name)
@@ -370,6 +372,34 @@ void TestPortDialog::refreshFindsDevicesAgain()
     QCOMPARE(port->currentIndex(), -1);
     QCOMPARE(portItems().size(), 7);
     QVERIFY(module->link.calls().empty());
+}
+
+void TestPortDialog::systemDevicesInOrderThenStableNames()
+{
+    QTemporaryDir dir;
+    const QString dev = QFileInfo(dir.path()).canonicalFilePath();
+    for (const char *name : { "ttyUSB2", "ttyUSB10", "ttyACM0" }) {
+        QFile device(dev + "/" + name);
+        QVERIFY(device.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dev).mkdir("by-id"));
+    QVERIFY(QFile::link("../ttyUSB2", dev + "/by-id/usb-FTDI_A50285BI-if00-port0"));
+    QVERIFY(QFile::link("../ttyACM0", dev + "/by-id/usb-STM_0001-if00"));
+    QVERIFY(QFile::link("../ttyUSB5", dev + "/by-id/usb-pulled-if00-port0"));
+
+    const QList<SerialPortEntry> ports = WithStableNames({ { dev + "/ttyUSB10", "CP2102" },
+                                                           { dev + "/ttyUSB2", "FT232R USB UART" },
+                                                           { dev + "/ttyACM0", "" } },
+                                                         dev + "/by-id");
+    QStringList seen;
+    for (const SerialPortEntry &port : ports)
+        seen.append(port.name.mid(dev.size()) + " | "
+                    + QString(port.description).replace(dev, "DEV"));
+    QCOMPARE(seen,
+             (QStringList { "/ttyACM0 | ", "/ttyUSB2 | FT232R USB UART", "/ttyUSB10 | CP2102",
+                            "/by-id/usb-FTDI_A50285BI-if00-port0 | FT232R USB UART, "
+                            "DEV/ttyUSB2",
+                            "/by-id/usb-STM_0001-if00 | DEV/ttyACM0" }));
 }
 
 QTEST_MAIN(TestPortDialog)
