@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 QPointer<TTrafficMonitor> monitor;
 
