@@ -37,6 +37,11 @@ fuzz:
 demo: build
 	@bash scripts/demo $(BUILD)
 
+# The Debian package, left in $(BUILD) as vk280-view_<version>_<architecture>.deb.
+.PHONY: package
+package: build
+	@cmake --build $(BUILD) --target package
+
 bench: build
 	@bash scripts/bench $(BUILD)
 

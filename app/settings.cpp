@@ -2,9 +2,11 @@
 
 #include "common/intparse.h"
 #include "link/modbusparams.h"
+#include "platform/configlocation.h"
 #include "platform/executable.h"
 #include "platform/profile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -26,8 +28,8 @@ quint8 stationAddress(const QString &text)
 QString SettingsFileName()
 {
     const QFileInfo executable(platform::ExecutablePath());
-    return executable.absolutePath() + u'/' + executable.completeBaseName()
-        + QStringLiteral(".ini");
+    return platform::SettingsFileLocation(executable.absolutePath() + u'/'
+                                          + executable.completeBaseName() + QStringLiteral(".ini"));
 }
 
 void LoadModbusParams()
@@ -52,9 +54,13 @@ void LoadModbusParams()
 
 void SaveModbusParams()
 {
+    const QString file = SettingsFileName();
+    // The user's configuration folder may not exist before the first save; a folder that
+    // cannot be made shows as the write's own error below.
+    QDir().mkpath(QFileInfo(file).absolutePath());
     // One replace for the four keys: a crash leaves the old set or the new one, never a mix.
     platform::WriteProfileStrings(
-        SettingsFileName(),
+        file,
         { { QStringLiteral("Port"), QStringLiteral("Name"), ModbusParams.PortName },
           { QStringLiteral("Port"), QStringLiteral("Baud"), QString::number(ModbusParams.Baud) },
           { QStringLiteral("Port"), QStringLiteral("Parity"),

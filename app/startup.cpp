@@ -4,7 +4,7 @@
 #include "common/errordisplay.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
-#include "platform/messageboxwindow.h"
+#include "platform/versioninfo.h"
 #include "service/password.h"
 #include "service/programicon.h"
 
@@ -12,20 +12,64 @@
 #include <QCheckBox>
 #include <QCommandLineParser>
 
+#include <cstdio>
+#include <optional>
+
+namespace {
+QString versionString(const char *key)
+{
+    return platform::VersionString(QString::fromLatin1(key)).value_or(QString());
+}
+
+// The options of the command line; what it returns is --poll.
+QCommandLineOption addOptions(QCommandLineParser &options)
+{
+    options.setApplicationDescription(versionString("Comments"));
+    options.addHelpOption();
+    options.addVersionOption();
+    // For a bench or a demo that should show live values without a click.
+    const QCommandLineOption poll(QStringLiteral("poll"),
+                                  QStringLiteral("Start with polling on (\"Опрашивать через\")."));
+    options.addOption(poll);
+    return poll;
+}
+
+// --help and --version answer on the terminal before the link library is bound or a display is
+// opened, so that both work where the tool cannot start (no display, a library missing). The
+// exit code when one of them answered. Options meant for the toolkit are not known yet here;
+// the full check of the command line follows once the window system is up.
+std::optional<int> answerInformationOptions(int &argc, char **argv)
+{
+    const QCoreApplication commandLine(argc, argv);
+    QCoreApplication::setApplicationName(versionString("ProductName"));
+    QCoreApplication::setApplicationVersion(versionString("FileVersion"));
+    QCommandLineParser options;
+    addOptions(options);
+    options.parse(QCoreApplication::arguments());
+    if (options.isSet(QStringLiteral("help"))) {
+        std::fputs(options.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (options.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    return std::nullopt;
+}
+} // namespace
+
 int RunVK280View(int &argc, char **argv)
 {
-    platform::InstallMessageBoxWindows();
+    if (const std::optional<int> answered = answerInformationOptions(argc, argv))
+        return *answered;
     if (!LoadLinkLibrary())
         return -1;
 
     QApplication application(argc, argv);
     QApplication::setWindowIcon(ProgramIcon());
     QCommandLineParser options;
-    options.addHelpOption();
-    // For a bench or a demo that should show live values without a click.
-    const QCommandLineOption poll(QStringLiteral("poll"),
-                                  QStringLiteral("Start with polling on (\"Опрашивать через\")."));
-    options.addOption(poll);
+    const QCommandLineOption poll = addOptions(options);
     options.process(application);
 
     TfrmMain window;
