@@ -6,6 +6,8 @@
 #include "platform/library.h"
 #include "platform/messagebox.h"
 
+#include <utility>
+
 namespace {
 KalvexEntryPoints &boundEntryPoints()
 {
@@ -48,6 +50,11 @@ void BindLinkLibrary(const KalvexEntryPoints &entryPoints)
 {
     boundEntryPoints() = entryPoints;
     boundDescription() = nullptr;
+}
+
+invoke_modb_fn ReplaceTransactionEntryPoint(invoke_modb_fn transaction)
+{
+    return std::exchange(boundEntryPoints().invoke_modb, transaction);
 }
 
 void BindLinkFailureDescription(kalvex_last_error_fn describe)

@@ -14,6 +14,11 @@ const KalvexEntryPoints &LinkLibrary();
 // BindLinkFailureDescription is called.
 void BindLinkLibrary(const KalvexEntryPoints &entryPoints);
 
+// Puts another transaction entry point in the place of the bound one and returns the one it
+// replaced; the rest of the binding, the description of failures included, stays. The traffic
+// monitor listens to the link this way.
+invoke_modb_fn ReplaceTransactionEntryPoint(invoke_modb_fn transaction);
+
 // Binds the library's optional description of its last failure (kalvex_last_error); nullptr
 // when it offers none, as the maker's library does.
 void BindLinkFailureDescription(kalvex_last_error_fn describe);

@@ -47,29 +47,21 @@ int32_t KALVEX_CALL tap(uint8_t station, uint8_t function, uint16_t first, uint1
     return record.code;
 }
 
-// The bound transaction entry point, swapped in place: binding the entry points anew would
-// count as binding another library and forget what the start-up binding found beside them
-// (the library's description of its failures).
-invoke_modb_fn &boundTransaction()
-{
-    return const_cast<KalvexEntryPoints &>(LinkLibrary()).invoke_modb;
-}
-
+// Only the transaction entry point is swapped: binding the entry points anew would count as
+// binding another library and forget what the start-up binding found beside them.
 void install()
 {
-    invoke_modb_fn &bound = boundTransaction();
+    const invoke_modb_fn bound = LinkLibrary().invoke_modb;
     if (bound == &tap || !bound)
         return;
-    library = bound;
-    bound = &tap;
+    library = ReplaceTransactionEntryPoint(&tap);
 }
 
 // Only the tap is taken out: a library bound meanwhile stays as it is.
 void remove()
 {
-    invoke_modb_fn &bound = boundTransaction();
-    if (bound == &tap)
-        bound = library;
+    if (LinkLibrary().invoke_modb == &tap)
+        ReplaceTransactionEntryPoint(library);
 }
 } // namespace
 
