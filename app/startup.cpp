@@ -40,19 +40,23 @@ QCommandLineOption addOptions(QCommandLineParser &options)
 // the full check of the command line follows once the window system is up.
 std::optional<int> answerInformationOptions(int &argc, char **argv)
 {
-    const QCoreApplication commandLine(argc, argv);
-    QCoreApplication::setApplicationName(versionString("ProductName"));
-    QCoreApplication::setApplicationVersion(versionString("FileVersion"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser options;
     addOptions(options);
-    options.parse(QCoreApplication::arguments());
-    if (options.isSet(QStringLiteral("help"))) {
-        std::fputs(options.helpText().toLocal8Bit().constData(), stdout);
+    options.parse(arguments);
+    if (options.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(versionString("ProductName")),
+                    qPrintable(versionString("FileVersion")));
         return 0;
     }
-    if (options.isSet(QStringLiteral("version"))) {
-        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
-                    qPrintable(QCoreApplication::applicationVersion()));
+    if (options.isSet(QStringLiteral("help"))) {
+        // The usage line takes the program's name from the application object.
+        std::optional<QCoreApplication> commandLine;
+        if (!QCoreApplication::instance())
+            commandLine.emplace(argc, argv);
+        std::fputs(options.helpText().toLocal8Bit().constData(), stdout);
         return 0;
     }
     return std::nullopt;
