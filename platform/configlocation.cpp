@@ -35,7 +35,8 @@ QString SettingsFileLocation(const QString &besideExecutable)
     // A link counts as the file even when it dangles: the write follows it.
     if (beside.exists() || beside.isSymLink() || folderWritable(beside.absolutePath()))
         return besideExecutable;
-    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString configHome
+        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (configHome.isEmpty())
         return besideExecutable;
     return configHome + u'/' + beside.completeBaseName() + u'/' + beside.fileName();

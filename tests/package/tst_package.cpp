@@ -117,9 +117,9 @@ void TestPackage::initTestCase()
 
     // A package directory of its own, so a `make package` meanwhile is not disturbed.
     const QString out = m_scratch.filePath(QStringLiteral("out"));
-    const Run cpack = run(QStringLiteral(CPACK_COMMAND),
-                          { QStringLiteral("--config"), QStringLiteral(CPACK_CONFIG),
-                            QStringLiteral("-B"), out });
+    const Run cpack = run(
+        QStringLiteral(CPACK_COMMAND),
+        { QStringLiteral("--config"), QStringLiteral(CPACK_CONFIG), QStringLiteral("-B"), out });
     QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.output));
     const QStringList packages = QDir(out).entryList({ QStringLiteral("*.deb") }, QDir::Files);
     QCOMPARE(packages.size(), 1);
@@ -135,8 +135,8 @@ void TestPackage::initTestCase()
 void TestPackage::cleanupTestCase()
 {
     // Made read-only by the run of a user other than root; writable again so it can go.
-    QFile::setPermissions(rooted(privateDir), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ExeOwner);
+    QFile::setPermissions(rooted(privateDir),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void TestPackage::controlFields()
@@ -174,10 +174,12 @@ void TestPackage::filesWhereTheyBelong()
     if (WITH_VK280CTL_MANPAGE)
         QVERIFY(QFileInfo::exists(rooted(QStringLiteral("usr/share/man/man1/vk280ctl.1.gz"))));
 
-    const QString desktop = contentOf(rooted(QStringLiteral("usr/share/applications/vk280-view.desktop")));
+    const QString desktop
+        = contentOf(rooted(QStringLiteral("usr/share/applications/vk280-view.desktop")));
     QVERIFY2(desktop.contains(QStringLiteral("\nExec=VK280_View\n")), qPrintable(desktop));
     QVERIFY2(desktop.contains(QStringLiteral("\nIcon=vk280_view\n")), qPrintable(desktop));
-    QVERIFY(QFileInfo::exists(rooted(QStringLiteral("usr/share/icons/hicolor/256x256/apps/vk280_view.png"))));
+    QVERIFY(QFileInfo::exists(
+        rooted(QStringLiteral("usr/share/icons/hicolor/256x256/apps/vk280_view.png"))));
 
     const QString readme = contentOf(rooted(QStringLiteral("usr/share/doc/vk280-view/README.md")));
     QVERIFY2(readme.startsWith(QStringLiteral("# VK280_View\n")), qPrintable(readme.left(200)));
@@ -189,7 +191,8 @@ void TestPackage::filesWhereTheyBelong()
 
 void TestPackage::installedToolAnswersVersion()
 {
-    const Run version = run(rooted(QStringLiteral("usr/bin/VK280_View")), { QStringLiteral("--version") });
+    const Run version
+        = run(rooted(QStringLiteral("usr/bin/VK280_View")), { QStringLiteral("--version") });
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.output, QStringLiteral("VK280_View " VK_VERSION "\n"));
 }
@@ -202,8 +205,8 @@ void TestPackage::installedToolRunsAgainstInstalledSim()
     const QString runtime = home + QStringLiteral("/runtime");
     QVERIFY(QDir().mkpath(config + QStringLiteral("/VK280_View")));
     QVERIFY(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                       | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString link = home + QStringLiteral("/com");
     const QString log = home + QStringLiteral("/sim.log");
     // Station 5 and the sim's link as the port: the tool reaches the module only if it read
@@ -217,8 +220,8 @@ void TestPackage::installedToolRunsAgainstInstalledSim()
         file.write(settings);
     }
     if (m_account.drop) {
-        for (const QString &path : { home, config, config + QStringLiteral("/VK280_View"),
-                                     settingsFile, runtime })
+        for (const QString &path :
+             { home, config, config + QStringLiteral("/VK280_View"), settingsFile, runtime })
             QCOMPARE(chown(QFile::encodeName(path).constData(), m_account.uid, m_account.gid), 0);
     } else {
         QVERIFY(QFile::setPermissions(rooted(privateDir),
@@ -234,9 +237,10 @@ void TestPackage::installedToolRunsAgainstInstalledSim()
                  QStringLiteral("tcp"), QStringLiteral("-ac"), QStringLiteral("-noreset") });
     QVERIFY2(xvfb.waitForStarted(), qPrintable(xvfb.errorString()));
     const auto stopXvfb = qScopeGuard([&xvfb] { stop(xvfb); });
-    QVERIFY2(QTest::qWaitFor([&xvfb] { return xvfb.canReadLine() || xvfb.state() != QProcess::Running; },
-                             20000),
-             "Xvfb gave no display number");
+    QVERIFY2(
+        QTest::qWaitFor([&xvfb] { return xvfb.canReadLine() || xvfb.state() != QProcess::Running; },
+                        20000),
+        "Xvfb gave no display number");
     const QString display = u':' + QString::fromLatin1(xvfb.readLine()).trimmed();
     QVERIFY2(display.size() > 1, "Xvfb gave no display number");
 
@@ -257,8 +261,8 @@ void TestPackage::installedToolRunsAgainstInstalledSim()
                 QStringLiteral("--station"), QStringLiteral("5") });
     const auto stopSim = qScopeGuard([&sim] { stop(sim); });
     QVERIFY2(sim.waitForStarted(), qPrintable(sim.errorString()));
-    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(link) || sim.state() != QProcess::Running; },
-                             20000)
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return QFileInfo::exists(link) || sim.state() != QProcess::Running; }, 20000)
                  && QFileInfo::exists(link),
              qPrintable(QStringLiteral("vk280-sim made no port: ")
                         + QString::fromLocal8Bit(sim.readAll())));
@@ -274,7 +278,8 @@ void TestPackage::installedToolRunsAgainstInstalledSim()
     // port and address from the configuration folder.
     const QString poll = QStringLiteral("station=5 fn=3 first=1024 count=3 result=ok");
     const bool polled = QTest::qWaitFor(
-        [&] { return contentOf(log).count(poll) >= 3 || tool.state() != QProcess::Running; }, 30000);
+        [&] { return contentOf(log).count(poll) >= 3 || tool.state() != QProcess::Running; },
+        30000);
 
     const Run picture
         = run(QStringLiteral(SCREENSHOT_PATH), { QStringLiteral(PICTURE_PATH) }, environment);

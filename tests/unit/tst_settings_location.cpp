@@ -33,9 +33,8 @@ public:
     ~ReadOnlyFolder()
     {
         platform::SetFolderWritableHook({});
-        QFile::setPermissions(m_path,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     ReadOnlyFolder(const ReadOnlyFolder &) = delete;
     ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
@@ -146,8 +145,9 @@ void TestSettingsLocation::readOnlyFolderSavesToConfigHome()
     ModbusParams.Baud = 9600;
     SaveModbusParams();
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), QByteArray("[Port]\nName=COM4\nBaud=9600\nParity=2\n[Station]\n"
-                                         "Address=12\n; kept\n[Alpha]\nAlpha=B\n"));
+    QCOMPARE(saved.readAll(),
+             QByteArray("[Port]\nName=COM4\nBaud=9600\nParity=2\n[Station]\n"
+                        "Address=12\n; kept\n[Alpha]\nAlpha=B\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsLocation)
