@@ -2,9 +2,12 @@
 
 #include "app/dialogs.h"
 #include "app/parcom.h"
+#include "app/portchange.h"
 #include "app/portstate.h"
 #include "app/settings.h"
 #include "common/guard.h"
+#include "diagnostics/busscan/busscan.h"
+#include "diagnostics/traffic/trafficmonitor.h"
 #include "hart/hartcommand.h"
 #include "hart/hartpanel.h"
 #include "hart/hartparams.h"
@@ -20,6 +23,8 @@
 #include "service/calibrationpassword.h"
 #include "service/frmcalibrate.h"
 #include "service/modpars.h"
+#include "trend/recordercontrol.h"
+#include "trend/trendwindow.h"
 
 #include "ui_frmmain.h"
 
@@ -35,6 +40,8 @@ TfrmMain::TfrmMain(QWidget *parent)
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , ui(new Ui::TfrmMain)
     , portLine(new QLabel(this))
+    , trend(new TTrendWindow(this))
+    , recorder(new TRecorderControl(this))
 {
     frmMain = this;
     ui->setupUi(this);
@@ -49,7 +56,11 @@ TfrmMain::TfrmMain(QWidget *parent)
                        [this] { ui->gbDataInfo_ch1->RefreshOperatingParams(); },
                        [this](const PollSample &sample) {
                            ui->ModuleStatus->ShowPollSample(sample);
+                           trend->AddSample(sample);
+                           recorder->AddSample(sample);
                        } });
+    ui->miMeasure->addAction(recorder->action());
+    ui->StatusBar1->addPermanentWidget(recorder->statusLabel());
 
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);
     ConnectGuarded(ui->miModPars, &QAction::triggered, this, &TfrmMain::miModParsClick);
@@ -58,6 +69,10 @@ TfrmMain::TfrmMain(QWidget *parent)
     ConnectGuarded(ui->miReset, &QAction::triggered, this, &TfrmMain::miResetClick);
     ConnectGuarded(ui->miCalib, &QAction::triggered, this, &TfrmMain::miCalibClick);
     ConnectGuarded(ui->miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
+    ConnectGuarded(ui->miBusScan, &QAction::triggered, this, &TfrmMain::miBusScanClick);
+    ConnectGuarded(ui->miTrafficMonitor, &QAction::triggered, this,
+                   &TfrmMain::miTrafficMonitorClick);
+    ConnectGuarded(ui->miTrend, &QAction::triggered, this, &TfrmMain::miTrendClick);
 
     FormCreate();
 
@@ -187,4 +202,31 @@ void TfrmMain::miCalibClick()
 void TfrmMain::miAboutClick()
 {
     ShowModalDialog(AboutBox, this);
+}
+
+void TfrmMain::miBusScanClick()
+{
+    // The chosen module is put in force while the timers are still held, as the port dialog's
+    // OK does it.
+    ShowModalDialog(
+        BusScan, this, [] { return true; },
+        [this](const TBusScan &dialog) {
+            if (!dialog.portInForceOpen())
+                ShowPortState(false);
+            if (const std::optional<FoundModule> chosen = dialog.chosenModule())
+                ChangePortSettings(ModbusParams.PortName, chosen->setting.baud,
+                                   chosen->setting.parity, chosen->station);
+        });
+}
+
+void TfrmMain::miTrafficMonitorClick()
+{
+    ShowTrafficMonitor(this);
+}
+
+void TfrmMain::miTrendClick()
+{
+    trend->show();
+    trend->raise();
+    trend->activateWindow();
 }

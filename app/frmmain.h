@@ -4,6 +4,8 @@
 
 class QLabel;
 class TPollPanel;
+class TRecorderControl;
+class TTrendWindow;
 
 namespace Ui {
 class TfrmMain;
@@ -40,9 +42,15 @@ private:
     void miResetClick();
     void miCalibClick();
     void miAboutClick();
+    void miBusScanClick();
+    void miTrafficMonitorClick();
+    void miTrendClick();
 
     Ui::TfrmMain *ui;
     QLabel *portLine;
+    // Fed by every poll from the start, so that opening the trend shows the loop's past too.
+    TTrendWindow *trend;
+    TRecorderControl *recorder;
     bool startupQueued = false;
     bool formShown = false;
 };

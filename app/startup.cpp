@@ -4,6 +4,7 @@
 #include "common/errordisplay.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
+#include "platform/messageboxwindow.h"
 #include "platform/versioninfo.h"
 #include "service/password.h"
 #include "service/programicon.h"
@@ -67,6 +68,7 @@ int RunVK280View(int &argc, char **argv)
 {
     if (const std::optional<int> answered = answerInformationOptions(argc, argv))
         return *answered;
+    platform::InstallMessageBoxWindows();
     if (!LoadLinkLibrary())
         return -1;
 

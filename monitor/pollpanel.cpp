@@ -175,7 +175,6 @@ void TPollPanel::tmLinkTimer()
     LinkLibrary().SetTout(ModbusParams.Timeout);
     tmLink.setInterval(HeartbeatPeriod);
     SetPolling(true);
-    Sampled(true);
 }
 
 bool TPollPanel::edPollKeyPress(const QKeyEvent &key)

@@ -16,7 +16,8 @@ class TPollPanel;
 
 // What a poll cycle and the supervision refresh on the other panels; each refresh raises
 // ECommError when its read fails. PollSampled hears the outcome of every poll cycle, every
-// failed probe and every supervision step that ends a loss or leaves the link lost.
+// failed probe and every return that failed; a return that succeeds reads no live values and
+// leaves the next poll to end the outage.
 struct PollTargets
 {
     std::function<void()> RefreshModuleStatus;

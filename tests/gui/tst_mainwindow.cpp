@@ -85,14 +85,19 @@ void TestMainWindow::menuHasEveryItemInOrder()
     QStringList top;
     for (const QAction *action : bar->actions())
         top.append(action->text());
-    QCOMPARE(top, (QStringList { "Команды", "Порт", "О программе" }));
-    QCOMPARE(bar->actions()[2]->objectName(), QStringLiteral("miAbout"));
-    QVERIFY(!bar->actions()[2]->menu());
+    // The engineer's own tools sit in a menu of their own before "О программе".
+    QCOMPARE(top, (QStringList { "Команды", "Порт", "Измерения", "О программе" }));
+    QCOMPARE(bar->actions()[3]->objectName(), QStringLiteral("miAbout"));
+    QVERIFY(!bar->actions()[3]->menu());
     QCOMPARE(menuItems(bar->actions()[0]->menu()),
              (QStringList { "miModPars=Служебные параметры модуля...",
                             "miHART_Params=Параметры HART-модема ...", "-",
                             "miReset=Рестарт модуля", "-", "miCalib=Калибровка..." }));
-    QCOMPARE(menuItems(bar->actions()[1]->menu()), QStringList { "miComPars=Настройки..." });
+    QCOMPARE(menuItems(bar->actions()[1]->menu()),
+             (QStringList { "miComPars=Настройки...", "-", "miBusScan=Поиск модулей…",
+                            "miTrafficMonitor=Журнал обмена…" }));
+    QCOMPARE(menuItems(bar->actions()[2]->menu()),
+             (QStringList { "miTrend=Тренд", "miRecord=Запись в файл…" }));
     QVERIFY(window.findChild<QAction *>(QStringLiteral("miReset"))->isEnabled());
     QVERIFY(window.findChild<QAction *>(QStringLiteral("miComPars"))->isEnabled());
     QVERIFY(boxes.shown.isEmpty());

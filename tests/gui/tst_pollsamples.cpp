@@ -103,20 +103,21 @@ void TestPollSamples::oneSampleForEachCycleAndFailedStep()
     panel->tmLinkTimer();
     QCOMPARE(takeSamples(), QStringList { "lost 12000 1 8 2 32769 0 @4" });
 
-    // The return reads the operating parameters, not the live values.
+    // The return reads the operating parameters, not the live values: the values held are
+    // still the old ones, so only the next poll ends the outage for the trend and the file.
     module->command("silence off");
     panel->tmLinkTimer();
-    QCOMPARE(takeSamples(), QStringList { "good 12000 1 8 2 32769 1 @5" });
+    QCOMPARE(takeSamples(), QStringList {});
     QVERIFY(panel->chbPoll()->isChecked());
     panel->tmPollTimer();
-    QCOMPARE(takeSamples(), QStringList { "good 13000 1 8 2 32769 1 @6" });
+    QCOMPARE(takeSamples(), QStringList { "good 13000 1 8 2 32769 1 @5" });
 
     // A heartbeat probe of a link that is up reads nothing, so it leaves nothing.
     panel->chbPoll()->click();
     QVERIFY(panel->tmLink.enabled());
     panel->tmLinkTimer();
     QCOMPARE(takeSamples(), QStringList {});
-    QCOMPARE(clockReads, 6);
+    QCOMPARE(clockReads, 5);
 }
 
 void TestPollSamples::failedReturnStaysLost()
@@ -132,7 +133,8 @@ void TestPollSamples::failedReturnStaysLost()
     panel->tmLinkTimer();
     QCOMPARE(takeSamples(), QStringList { "lost 0 0 0 0 0 0 @3" });
     panel->tmLinkTimer();
-    QCOMPARE(takeSamples(), QStringList { "good 0 0 0 0 0 1 @4" });
+    QCOMPARE(takeSamples(), QStringList {});
+    QVERIFY(!panel->linkLost);
 }
 
 QTEST_MAIN(TestPollSamples)
