@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -52,6 +54,7 @@ private slots:
     void binds_data();
     void binds();
     void missingLibraryEndsStartUpBeforeAnyWindow();
+    void startUpShowsMessagesInAWindow();
     void secondLinesOnlyFromALibraryThatDescribes_data();
     void secondLinesOnlyFromALibraryThatDescribes();
     void refusedPortTellsWhy_data();
@@ -123,6 +126,29 @@ void TestLinkLibrary::missingLibraryEndsStartUpBeforeAnyWindow()
 
 // The maker's library has the five entry points only: its codes above 17 mean nothing to the
 // tool, and a port that fails to open is reported by the one specified line.
+// Without the tests' hook a message must reach the engineer as a window: the command line's
+// fallback (a line on stderr) would leave a desktop start-up failing without a word.
+void TestLinkLibrary::startUpShowsMessagesInAWindow()
+{
+    TempExecutable exe;
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
+                shown = box->text();
+                box->done(0);
+            }
+        }
+    });
+    closer.start(0);
+    int argc = 1;
+    char name[] = "VK280_View";
+    char *argv[] = { name, nullptr };
+    QCOMPARE(RunVK280View(argc, argv), -1);
+    QCOMPARE(shown, QStringLiteral("Не найдена библиотека kalvex.dll!"));
+}
+
 void TestLinkLibrary::secondLinesOnlyFromALibraryThatDescribes_data()
 {
     QTest::addColumn<QString>("variant");
