@@ -2,7 +2,9 @@
 
 #include <QString>
 
-// The settings file: the executable's path with the extension ".ini".
+// The settings file: the executable's path with the extension ".ini"; on Linux, when the
+// executable's folder is not writable and holds no such file, the same name in the user's
+// configuration folder.
 QString SettingsFileName();
 
 // Fills ModbusParams from one reading of the settings file; missing file, section or key give
