@@ -4,8 +4,8 @@
 // the tool against bare libmodbus: values that stay as they are, a current value that changes
 // before every cycle, and a sim that holds each reply for its time on the wire at the port
 // dialog's fastest speed.
+#include "benchstart.h"
 #include "pollcycle.h"
-#include "pollwindow.h"
 #include "simprocess.h"
 #include "turns.h"
 
@@ -15,13 +15,10 @@
 #include "link/moduleio.h"
 #include "link/registeraccess.h"
 #include "link/registers.h"
-#include "platform/executable.h"
-#include "platform/messagebox.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -155,45 +152,18 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "The main window's poll cycle through the tool against raw libmodbus, to vk280-sim");
-    parser.addHelpOption();
-    parser.addOption(
-        { "rounds", "rounds of each run, each running every loop (default 5)", "n", "5" });
-    parser.addOption({ "seconds", "seconds per round, all loops together (default 1)", "s", "1" });
-    parser.addOption(
-        { "grab", "save a picture of the main window after the changing run to <file>", "file" });
-    parser.process(app);
-    const int rounds = std::max(1, parser.value("rounds").toInt());
-    const double seconds = std::max(0.1, parser.value("seconds").toDouble());
+    const auto [rounds, seconds] = readRunLength(
+        parser, app,
+        "The main window's poll cycle through the tool against raw libmodbus, to vk280-sim",
+        "rounds of each run, each running every loop", "seconds per round, all loops together",
+        { { "grab", "save a picture of the main window after the changing run to <file>",
+            "file" } });
 
-    // The tool's own binding, from the folder of this executable as the tool's is.
-    if (!LoadLinkLibrary())
-        return fail("the link library cannot be bound");
-    QStringList boxes;
-    platform::SetMessageBoxHook([&boxes](const platform::MessageBoxRequest &request) {
-        boxes.append(request.text);
-        return request.defaultButton;
-    });
-
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir(dir.path()).mkpath("free") || !QDir(dir.path()).mkpath("timed"))
-        return fail("no temporary directory");
-    // No settings file there: the window starts with the defaults, port COM1.
-    platform::OverrideExecutablePath(dir.filePath("VK280_View"));
-
-    SimProcess freeSim(dir.filePath("free"));
-    freeSim.setLogging(false);
-    if (!freeSim.start())
-        return fail(freeSim.errorString());
-    freeSim.control("input 12");
-    qputenv("KALVEX_COM1", QFile::encodeName(freeSim.linkPath()));
-
-    PollWindow window;
-    if (!window.isShown())
-        return fail("the main window was not shown");
-    if (!boxes.isEmpty())
-        return fail("the window showed: " + boxes.join(" | "));
+    PollRig rig;
+    if (const auto failure = rig.start("free"))
+        return fail(*failure);
+    SimProcess &freeSim = rig.sim();
+    PollWindow &window = rig.window();
     RawPollCycle freeRaw(freeSim.linkPath().toStdString(), baud, ModbusParams.Station);
     if (!freeRaw.isOpen())
         return fail("libmodbus cannot open the sim's pty");
@@ -242,11 +212,13 @@ int main(int argc, char *argv[])
     if (parser.isSet("grab") && !window.grab(parser.value("grab")))
         return fail("the picture of the window cannot be saved to " + parser.value("grab"));
 
-    SimProcess timedSim(dir.filePath("timed"));
-    timedSim.setLogging(false);
-    if (!timedSim.start({ "--baud-timing", QString::number(timedBaud) }))
-        return fail(timedSim.errorString());
-    timedSim.control("input 12");
+    const QString timedFolder = rig.makeFolder("timed");
+    if (timedFolder.isEmpty())
+        return fail("no temporary directory");
+    SimProcess timedSim(timedFolder);
+    if (const auto failure
+        = startQuietSim(timedSim, { "--baud-timing", QString::number(timedBaud) }))
+        return fail(*failure);
     // The window's port moves to the timed sim at its speed, re-opened as the port dialog does.
     qputenv("KALVEX_COM1", QFile::encodeName(timedSim.linkPath()));
     ModbusParams.Baud = timedBaud;

@@ -2,8 +2,7 @@
 // closed (nothing listens, the library's own entry point is bound), recording without a window,
 // and open, taking turns in batches. Then the memory of an open monitor while far more
 // transactions pass than its ring keeps.
-#include "pollwindow.h"
-#include "simprocess.h"
+#include "benchstart.h"
 #include "turns.h"
 
 #include "diagnostics/traffic/trafficlog.h"
@@ -13,16 +12,12 @@
 #include "link/modbusparams.h"
 #include "link/registeraccess.h"
 #include "link/traffic.h"
-#include "platform/executable.h"
-#include "platform/messagebox.h"
 #include "sim/inprocesslink.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -140,38 +135,15 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "The traffic monitor's cost to the poll cycle, and its memory");
-    parser.addHelpOption();
-    parser.addOption({ "rounds", "rounds of the poll run (default 5)", "n", "5" });
-    parser.addOption({ "seconds", "seconds per round, all states together (default 1)", "s", "1" });
-    parser.addOption({ "grab", "save a picture of the open monitor to <file>", "file" });
-    parser.process(app);
-    const int rounds = std::max(1, parser.value("rounds").toInt());
-    const double seconds = std::max(0.1, parser.value("seconds").toDouble());
+    const auto [rounds, seconds]
+        = readRunLength(parser, app, "The traffic monitor's cost to the poll cycle, and its memory",
+                        "rounds of the poll run", "seconds per round, all states together",
+                        { { "grab", "save a picture of the open monitor to <file>", "file" } });
 
-    if (!LoadLinkLibrary())
-        return fail("the link library cannot be bound");
-    QStringList boxes;
-    platform::SetMessageBoxHook([&boxes](const platform::MessageBoxRequest &request) {
-        boxes.append(request.text);
-        return request.defaultButton;
-    });
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return fail("no temporary directory");
-    platform::OverrideExecutablePath(dir.filePath("VK280_View"));
-    SimProcess sim(dir.path());
-    sim.setLogging(false);
-    if (!sim.start())
-        return fail(sim.errorString());
-    qputenv("KALVEX_COM1", QFile::encodeName(sim.linkPath()));
-
-    PollWindow window;
-    if (!window.isShown())
-        return fail("the main window was not shown");
-    if (!boxes.isEmpty())
-        return fail("the window showed: " + boxes.join(" | "));
+    PollRig rig;
+    if (const auto failure = rig.start("sim"))
+        return fail(*failure);
+    PollWindow &window = rig.window();
     const invoke_modb_fn library = LinkLibrary().invoke_modb;
     TTrafficMonitor monitor;
     monitor.resize(1000, 560);

@@ -3,23 +3,17 @@
 // to a closed trend window and a recorder that is off, as the frame fans it out. Then the
 // parts on their own: a sample into the closed window and the idle recorder, a line of a
 // running recorder, and the open window's redraw with an hour of polls in its ring.
-#include "pollwindow.h"
-#include "simprocess.h"
+#include "benchstart.h"
 #include "turns.h"
 
-#include "link/linklibrary.h"
 #include "link/moduleimage.h"
-#include "platform/executable.h"
-#include "platform/messagebox.h"
 #include "trend/csvrecorder.h"
 #include "trend/trendwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QGraphicsView>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -76,37 +70,14 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription("What the trend and the recorder cost the poll cycle");
-    parser.addHelpOption();
-    parser.addOption({ "rounds", "rounds of the poll cycle run (default 5)", "n", "5" });
-    parser.addOption({ "seconds", "seconds per round, both loops together (default 1)", "s", "1" });
-    parser.process(app);
-    const int rounds = std::max(1, parser.value("rounds").toInt());
-    const double seconds = std::max(0.1, parser.value("seconds").toDouble());
+    const auto [rounds, seconds]
+        = readRunLength(parser, app, "What the trend and the recorder cost the poll cycle",
+                        "rounds of the poll cycle run", "seconds per round, both loops together");
 
-    if (!LoadLinkLibrary())
-        return fail("the link library cannot be bound");
-    QStringList boxes;
-    platform::SetMessageBoxHook([&boxes](const platform::MessageBoxRequest &request) {
-        boxes.append(request.text);
-        return request.defaultButton;
-    });
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir(dir.path()).mkpath("sim"))
-        return fail("no temporary directory");
-    platform::OverrideExecutablePath(dir.filePath("VK280_View"));
-    SimProcess sim(dir.filePath("sim"));
-    sim.setLogging(false);
-    if (!sim.start())
-        return fail(sim.errorString());
-    sim.control("input 12");
-    qputenv("KALVEX_COM1", QFile::encodeName(sim.linkPath()));
-
-    PollWindow window;
-    if (!window.isShown())
-        return fail("the main window was not shown");
-    if (!boxes.isEmpty())
-        return fail("the window showed: " + boxes.join(" | "));
+    PollRig rig;
+    if (const auto failure = rig.start("sim"))
+        return fail(*failure);
+    PollWindow &window = rig.window();
 
     TTrendWindow trend;
     TCsvRecorder recorder;
@@ -172,7 +143,7 @@ int main(int argc, char *argv[])
         sinkSeconds / sinkCalls * 1e6, sinkCalls);
     PollSample sample = samples.back();
 
-    if (!recorder.Start(dir.filePath("poll.csv")))
+    if (!recorder.Start(rig.filePath("poll.csv")))
         return fail("the recorder cannot start: " + recorder.errorString());
     start = BenchClock::now();
     for (int i = 0; i < recorderLines; ++i) {
