@@ -6,7 +6,6 @@
 #include "benchstart.h"
 #include "turns.h"
 
-#include "link/moduleimage.h"
 #include "trend/csvrecorder.h"
 #include "trend/trendwindow.h"
 
@@ -47,21 +46,6 @@ double secondsSince(BenchClock::time_point start)
     return std::chrono::duration<double>(BenchClock::now() - start).count();
 }
 
-// The sample the poll panel hands over after a good cycle.
-PollSample sampleOfTheCycle()
-{
-    PollSample sample;
-    sample.time = QDateTime::currentDateTime();
-    sample.linkGood = true;
-    sample.currentValue = ModuleImage.currentValue;
-    sample.dataFlags = ModuleImage.dataFlags;
-    sample.moduleFlags = ModuleImage.moduleFlags;
-    sample.modemState = ModuleImage.modemState;
-    sample.slaveStatus = ModuleImage.slaveStatus;
-    sample.inputMode = ModuleImage.inputMode;
-    return sample;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -90,7 +74,7 @@ int main(int argc, char *argv[])
         { [&window] { return window.cycle(); }, {} },
         { [&window, &sink] {
              const bool good = window.cycle();
-             sink(sampleOfTheCycle());
+             sink(PollSampleOfModuleImage(QDateTime::currentDateTime(), true));
              return good;
          },
           {} },
@@ -128,7 +112,8 @@ int main(int argc, char *argv[])
 
     // The sink alone, its samples a poll period apart as the ring sees them; the samples are made
     // before the clock starts, as the poll panel makes them.
-    std::vector<PollSample> samples(sinkCalls, sampleOfTheCycle());
+    std::vector<PollSample> samples(sinkCalls,
+                                    PollSampleOfModuleImage(QDateTime::currentDateTime(), true));
     for (size_t i = 1; i < samples.size(); ++i)
         samples[i].time = samples[i - 1].time.addMSecs(fullRingPeriodMs);
     TTrendWindow closed;

@@ -2,15 +2,16 @@
 
 #include "link/hartio.h"
 #include "link/moduleimage.h"
+#include "link/registers.h"
 
 std::array<StatusFlagView, 4> StatusFlags()
 {
     const TModuleImage &m = ModuleImage;
     return { {
-        { QStringLiteral("Выход за диапазон"), bool(m.dataFlags & (1u << 0)) },
-        { QStringLiteral("Данные недостоверны"), bool(m.dataFlags & (1u << 1)) },
-        { QStringLiteral("Ошибка КС параметров"), bool(m.moduleFlags & (1u << 3)) },
-        { QStringLiteral("Ошибка чтения АЦП"), bool(m.moduleFlags & (1u << 4)) },
+        { QStringLiteral("Выход за диапазон"), bool(m.dataFlags & OutOfRangeBit) },
+        { QStringLiteral("Данные недостоверны"), bool(m.dataFlags & NotValidBit) },
+        { QStringLiteral("Ошибка КС параметров"), bool(m.moduleFlags & ChecksumErrorBit) },
+        { QStringLiteral("Ошибка чтения АЦП"), bool(m.moduleFlags & AdcReadErrorBit) },
     } };
 }
 

@@ -63,6 +63,12 @@ inline constexpr quint16 RegDataFlags = 1025;
 inline constexpr quint16 RegCurrentValue = 1026;
 inline constexpr quint16 StatusBlockCount = 3;
 
+// The flag bits the tool shows; the other bits of the two flag words are not used.
+inline constexpr quint16 OutOfRangeBit = 1u << 0; // 1025: input outside its range
+inline constexpr quint16 NotValidBit = 1u << 1; // 1025: data not valid
+inline constexpr quint16 ChecksumErrorBit = 1u << 3; // 1024: parameter checksum error
+inline constexpr quint16 AdcReadErrorBit = 1u << 4; // 1024: ADC read error
+
 // Command registers.
 inline constexpr quint16 RegRestart = 1911;
 inline constexpr quint16 RegUnlock = 1912;

@@ -21,12 +21,6 @@ const QColor FlagClearColour(128, 128, 128);
 const QColor ValueBackground(192, 192, 192);
 const QColor StaleValueText(128, 128, 128);
 
-// Bits of registers 1024 (module flags) and 1025 (data flags) that the panel shows.
-constexpr quint16 ChecksumErrorBit = 1u << 3;
-constexpr quint16 AdcReadErrorBit = 1u << 4;
-constexpr quint16 OutOfRangeBit = 1u << 0;
-constexpr quint16 NotValidBit = 1u << 1;
-
 // The widest reading the milliampere label can show, so that no reading moves the layout.
 constexpr quint16 WidestCurrent = 65535;
 constexpr quint16 PercentMode = 1;

@@ -6,7 +6,6 @@
 #include "link/commerror.h"
 #include "link/linklibrary.h"
 #include "link/modbusparams.h"
-#include "link/moduleimage.h"
 #include "link/registers.h"
 #include "monitor/connectionstatus.h"
 #include "monitor/shape.h"
@@ -130,16 +129,7 @@ void TPollPanel::Sampled(bool linkGood)
 {
     if (!targets.PollSampled)
         return;
-    PollSample sample;
-    sample.time = platform::Now();
-    sample.linkGood = linkGood;
-    sample.currentValue = ModuleImage.currentValue;
-    sample.dataFlags = ModuleImage.dataFlags;
-    sample.moduleFlags = ModuleImage.moduleFlags;
-    sample.modemState = ModuleImage.modemState;
-    sample.slaveStatus = ModuleImage.slaveStatus;
-    sample.inputMode = ModuleImage.inputMode;
-    targets.PollSampled(sample);
+    targets.PollSampled(PollSampleOfModuleImage(platform::Now(), linkGood));
 }
 
 void TPollPanel::tmLinkTimer()

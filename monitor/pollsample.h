@@ -22,4 +22,7 @@ struct PollSample
     quint16 inputMode = 0;
 };
 
+// The sample of the values ModuleImage holds now.
+PollSample PollSampleOfModuleImage(const QDateTime &time, bool linkGood);
+
 using PollSampleSink = std::function<void(const PollSample &sample)>;

@@ -1,12 +1,6 @@
 #include "trend/statusflags.h"
 
-namespace {
-// The bits the main window's flag labels show; the other bits are not used by the tool.
-constexpr quint16 OutOfRangeBit = 1u << 0;
-constexpr quint16 NotValidBit = 1u << 1;
-constexpr quint16 ChecksumErrorBit = 1u << 3;
-constexpr quint16 AdcReadErrorBit = 1u << 4;
-} // namespace
+#include "link/registers.h"
 
 bool StatusFlagSet(const PollSample &sample, StatusFlag flag)
 {
