@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTableWidgetItem>
 
+#include <algorithm>
+
 TBusScan *BusScan = nullptr;
 
 namespace {
@@ -91,6 +93,10 @@ void TBusScan::btStartClick()
     scanning = false;
     portOpen = result.portRestored;
     modules = result.modules;
+    // Found setting by setting; the engineer looks for a station.
+    std::stable_sort(
+        modules.begin(), modules.end(),
+        [](const FoundModule &a, const FoundModule &b) { return a.station < b.station; });
     ui->pbScan->setValue(ui->pbScan->maximum());
 
     QStringList lines;

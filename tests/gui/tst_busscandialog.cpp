@@ -88,8 +88,9 @@ void TestBusScanDialog::everySettingFindsBothModules()
 
     QVERIFY(boxes->shown.isEmpty());
     QCOMPARE(control<QTableWidget>("sgModules")->rowCount(), 2);
-    QCOMPARE(row(0), (QStringList { "17", "9600", "Odd", "VK (7)280", "B77" }));
-    QCOMPARE(row(1), (QStringList { "1", "19200", "Even", "VK (7)280", "A280" }));
+    // In station order, whichever setting found a module first.
+    QCOMPARE(row(0), (QStringList { "1", "19200", "Even", "VK (7)280", "A280" }));
+    QCOMPARE(row(1), (QStringList { "17", "9600", "Odd", "VK (7)280", "B77" }));
     QCOMPARE(control<QLabel>("lbStatus")->text(), QStringLiteral("Найдено модулей: 2"));
     QVERIFY(control<QPushButton>("btUse")->isEnabled());
     // Nothing is in force but what was: the port in force is open again as it was.
@@ -101,7 +102,7 @@ void TestBusScanDialog::everySettingFindsBothModules()
 void TestBusScanDialog::useWritesTheSettingsLikeThePortDialog()
 {
     scanEverySetting();
-    control<QTableWidget>("sgModules")->selectRow(0);
+    control<QTableWidget>("sgModules")->selectRow(1);
     QTest::mouseClick(control<QPushButton>("btUse"), Qt::LeftButton);
 
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
