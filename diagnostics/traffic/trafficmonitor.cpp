@@ -12,7 +12,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
+#include <QLayout>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 
@@ -61,6 +63,14 @@ TTrafficMonitor::TTrafficMonitor(QWidget *owner, int ringRows)
     ui->tvTraffic->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     sizeColumns(ui->tvTraffic);
     ui->tvTraffic->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for every column, as far as the screen allows.
+    const QMargins margins = layout()->contentsMargins();
+    int wide = ui->tvTraffic->horizontalHeader()->length()
+        + ui->tvTraffic->verticalScrollBar()->sizeHint().width() + 2 * ui->tvTraffic->frameWidth()
+        + margins.left() + margins.right();
+    if (const QScreen *shownOn = screen())
+        wide = std::min(wide, shownOn->availableGeometry().width());
+    resize(std::max(width(), wide), height());
 
     tmRefresh.setInterval(RefreshPeriod);
     ConnectGuarded(&tmRefresh, &Timer::timeout, this, &TTrafficMonitor::tmRefreshTimer);
