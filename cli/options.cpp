@@ -3,23 +3,23 @@
 #include "common/intparse.h"
 
 namespace {
-struct OptionSpec
+struct OptionRule
 {
     const char *name;
     bool takesValue;
 };
 
 // Every option of every command; which command takes which is checked when it runs.
-constexpr OptionSpec CommandOptionSpecs[] = {
+constexpr OptionRule CommandOptionRules[] = {
     { "integration", true }, { "input", true }, { "output", true }, { "period", true },
     { "csv", true },         { "count", true }, { "all", false },   { "stations", true },
 };
 
-const OptionSpec *findCommandOption(const QString &name)
+const OptionRule *findCommandOption(const QString &name)
 {
-    for (const OptionSpec &spec : CommandOptionSpecs)
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const OptionRule &rule : CommandOptionRules)
+        if (name == QLatin1String(rule.name))
+            return &rule;
     return nullptr;
 }
 
@@ -105,10 +105,10 @@ Invocation ParseInvocation(const QStringList &arguments)
         } else if (name == u"station") {
             invocation.station
                 = quint8(ParseNumber(QStringLiteral("--station"), takeValue(), 1, 247));
-        } else if (const OptionSpec *spec = findCommandOption(name)) {
-            if (!spec->takesValue && value)
+        } else if (const OptionRule *rule = findCommandOption(name)) {
+            if (!rule->takesValue && value)
                 throw UsageError(QStringLiteral("--%1 не принимает значения").arg(name));
-            invocation.commandOptions[name] = spec->takesValue ? takeValue() : QString();
+            invocation.commandOptions[name] = rule->takesValue ? takeValue() : QString();
         } else {
             throw UsageError(QStringLiteral("Неизвестный параметр --%1").arg(name));
         }
