@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -120,6 +121,8 @@ TTrendWindow::TTrendWindow(QWidget *parent)
     }
     HideFromLegend(plotChart, line4mA);
     HideFromLegend(plotChart, line20mA);
+    // The view made a chart of its own, and giving it ours only releases that one.
+    std::unique_ptr<QChart> madeByTheView(ui->chartView->chart());
     ui->chartView->setChart(plotChart);
     ui->chartView->setRenderHint(QPainter::Antialiasing);
 
