@@ -2,12 +2,7 @@
 
 #include "common/intparse.h"
 #include "link/modbusparams.h"
-#include "platform/configlocation.h"
-#include "platform/executable.h"
-#include "platform/profile.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "platform/settingsfile.h"
 
 namespace {
 qint32 integer(const QString &text, qint32 defaultValue)
@@ -27,15 +22,12 @@ quint8 stationAddress(const QString &text)
 
 QString SettingsFileName()
 {
-    const QFileInfo executable(platform::ExecutablePath());
-    return platform::SettingsFileLocation(executable.absolutePath() + u'/'
-                                          + executable.completeBaseName() + QStringLiteral(".ini"));
+    return platform::ToolSettingsFiles().own;
 }
 
 void LoadModbusParams()
 {
-    const QStringList values = platform::ReadProfileStrings(
-        SettingsFileName(),
+    const QStringList values = platform::ReadToolSettings(
         { { QStringLiteral("Port"), QStringLiteral("Name"), QStringLiteral("COM1") },
           { QStringLiteral("Port"), QStringLiteral("Baud"), QString() },
           { QStringLiteral("Port"), QStringLiteral("Parity"), QString() },
@@ -54,13 +46,8 @@ void LoadModbusParams()
 
 void SaveModbusParams()
 {
-    const QString file = SettingsFileName();
-    // The user's configuration folder may not exist before the first save; a folder that
-    // cannot be made shows as the write's own error below.
-    QDir().mkpath(QFileInfo(file).absolutePath());
     // One replace for the four keys: a crash leaves the old set or the new one, never a mix.
-    platform::WriteProfileStrings(
-        file,
+    platform::WriteToolSettings(
         { { QStringLiteral("Port"), QStringLiteral("Name"), ModbusParams.PortName },
           { QStringLiteral("Port"), QStringLiteral("Baud"), QString::number(ModbusParams.Baud) },
           { QStringLiteral("Port"), QStringLiteral("Parity"),

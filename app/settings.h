@@ -2,15 +2,16 @@
 
 #include <QString>
 
-// The settings file: the executable's path with the extension ".ini"; on Linux, when the
-// executable's folder is not writable and holds no such file, the same name in the user's
-// configuration folder.
+// The settings file the tool writes: the executable's path with the extension ".ini"; on Linux,
+// when the user cannot write there, the same name in the user's configuration folder.
 QString SettingsFileName();
 
-// Fills ModbusParams from one reading of the settings file; missing file, section or key give
-// the defaults, and a stored address that no module can have gives 1.
+// Fills ModbusParams from one reading of the settings file (on Linux, of the file beside the
+// executable that the user cannot write, and then of the user's own file over it); missing
+// file, section or key give the defaults, and a stored address that no module can have gives 1.
 // The file is never created here.
 void LoadModbusParams();
 
-// Writes Port/Name, Port/Baud, Port/Parity and Station/Address in one replace of the file.
+// Writes Port/Name, Port/Baud, Port/Parity and Station/Address in one replace of the file;
+// a link is written through only to a file that already looks like the settings file.
 void SaveModbusParams();

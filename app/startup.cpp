@@ -5,6 +5,8 @@
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
 #include "platform/messageboxwindow.h"
+#include "platform/oserror.h"
+#include "platform/translations.h"
 #include "platform/versioninfo.h"
 #include "service/password.h"
 #include "service/programicon.h"
@@ -69,11 +71,15 @@ int RunVK280View(int &argc, char **argv)
     if (const std::optional<int> answered = answerInformationOptions(argc, argv))
         return *answered;
     platform::InstallMessageBoxWindows();
+    platform::IgnoreFileSizeSignal();
     if (!LoadLinkLibrary())
         return -1;
 
     QApplication application(argc, argv);
     QApplication::setWindowIcon(ProgramIcon());
+    // Without Qt's translation installed the tool still runs; only Qt's own buttons and the
+    // file dialog then speak English.
+    platform::InstallQtTranslations();
     QCommandLineParser options;
     const QCommandLineOption poll = addOptions(options);
     options.process(application);

@@ -4,6 +4,7 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "cli/statusview.h"
+#include "cli/stopsignal.h"
 #include "cli/watch.h"
 #include "common/intparse.h"
 #include "link/busscan.h"
@@ -17,10 +18,12 @@
 #include "link/servicecodes.h"
 #include "link/serviceparams.h"
 #include "platform/clock.h"
+#include "platform/terminal.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cstdio>
 #include <limits>
 #include <span>
 
@@ -337,7 +340,27 @@ ExitCode scan(const Invocation &invocation, const Report &report, const Connect 
     std::tie(request.firstStation, request.lastStation) = stationRange(invocation);
     // The scan opens the port at every setting it tries, and the port in force afterwards.
     connect(false);
-    const ScanResult result = ScanBus(request);
+    // A person at a terminal sees where the scan is; a script reading stderr gets only errors.
+    const bool showProgress = platform::IsTerminal(stderr);
+    const StopSignals stop;
+    const ScanResult result = ScanBus(request, [showProgress](const ScanProgress &progress) {
+        if (StopSignals::requested())
+            return false;
+        if (showProgress)
+            std::fprintf(stderr, "\r\033[K%s",
+                         QStringLiteral("%1 бод %2, адрес %3 (%4 из %5), найдено: %6")
+                             .arg(progress.setting.baud)
+                             .arg(ParityName(progress.setting.parity))
+                             .arg(progress.station)
+                             .arg(progress.done + 1)
+                             .arg(progress.total)
+                             .arg(progress.found)
+                             .toUtf8()
+                             .constData());
+        return true;
+    });
+    if (showProgress)
+        std::fputs("\r\033[K", stderr);
     if (result.unopened.size() == request.settings.size())
         throw ECommError(QStringLiteral("Невозможно открыть ") + request.portName);
 
@@ -385,8 +408,12 @@ ExitCode scan(const Invocation &invocation, const Report &report, const Connect 
     }
     if (lines.isEmpty())
         lines << QStringLiteral("Модули не найдены.");
-    report.result(lines, { { QStringLiteral("modules"), modules } });
-    return ExitCode::Success;
+    if (result.cancelled)
+        lines << QStringLiteral("Поиск прерван.");
+    report.result(lines,
+                  { { QStringLiteral("modules"), modules },
+                    { QStringLiteral("interrupted"), result.cancelled } });
+    return result.cancelled ? ExitCode::Interrupted : ExitCode::Success;
 }
 } // namespace
 

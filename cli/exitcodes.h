@@ -11,4 +11,7 @@ enum class ExitCode : int {
     LinkFailure = 3,
     // The module answered with a Modbus exception, or with data the tool does not accept.
     ModuleRefusal = 4,
+    // A scan stopped by SIGINT or SIGTERM, after printing what it had found (128 + SIGINT, as a
+    // shell reports a command it interrupted).
+    Interrupted = 130,
 };

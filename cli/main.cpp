@@ -8,9 +8,13 @@
 #include "link/modbusparams.h"
 #include "platform/executable.h"
 #include "platform/messagebox.h"
+#include "platform/oserror.h"
+#include "platform/versioninfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 // The window's settings file: the one beside the window's executable, which lies beside us.
@@ -42,6 +46,7 @@ void applyOverrides(const Invocation &invocation)
 
 int main(int argc, char *argv[])
 {
+    platform::IgnoreFileSizeSignal();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vk280ctl"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -50,8 +55,18 @@ int main(int argc, char *argv[])
 
     try {
         const Invocation invocation = ParseInvocation(arguments);
-        if (invocation.help) {
-            WriteOutLine(HelpText().toUtf8());
+        if (invocation.help || invocation.version) {
+            const QString version
+                = platform::VersionString(QStringLiteral("FileVersion")).value_or(QString());
+            const QString key
+                = invocation.help ? QStringLiteral("help") : QStringLiteral("version");
+            const QString text = invocation.help ? HelpText() : version;
+            if (report.json())
+                WriteOutLine(
+                    QJsonDocument(QJsonObject { { key, text } }).toJson(QJsonDocument::Compact));
+            else
+                WriteOutLine(invocation.help ? text.toUtf8()
+                                             : QStringLiteral("vk280ctl %1").arg(text).toUtf8());
             return int(ExitCode::Success);
         }
         // The link layer's boxes (no library, a port that does not open) become error lines.

@@ -79,6 +79,10 @@ Invocation ParseInvocation(const QStringList &arguments)
             invocation.help = true;
             continue;
         }
+        if (argument == u"--version") {
+            invocation.version = true;
+            continue;
+        }
         if (!argument.startsWith(u"--"))
             throw UsageError(QStringLiteral("Неизвестный параметр %1").arg(argument));
         QString name = argument.mid(2);
@@ -134,6 +138,7 @@ QString HelpText()
     return QStringLiteral(
         "Использование: vk280ctl [--port ИМЯ] [--baud N] [--parity none|odd|even]\n"
         "                        [--station N] [--json] КОМАНДА\n"
+        "       vk280ctl --help | --version [--json]\n"
         "\n"
         "Модуль VK (7)280 из командной строки, через ту же библиотеку связи, что и VK280_View.\n"
         "Порт, скорость, четность и адрес по умолчанию берутся из файла настроек VK280_View.\n"
@@ -157,12 +162,14 @@ QString HelpText()
         "                          на опрос\n"
         "\n"
         "Числа десятичные или шестнадцатеричные (0x1F, $1F). --json: результат и ошибки\n"
-        "в JSON, по объекту в строке.\n"
+        "в JSON, по объекту в строке (и эта справка: {\"help\": текст}).\n"
+        "scan показывает ход поиска в stderr, когда stderr - терминал.\n"
         "\n"
         "Код завершения:\n"
         "  0  успешно (watch: также остановлен сигналом)\n"
         "  1  прочая ошибка (например, файл CSV не записывается)\n"
         "  2  неверные аргументы или значения, которые отклонило бы и окно\n"
         "  3  ошибка связи: нет библиотеки, порт не открылся, нет ответа, ошибка CRC\n"
-        "  4  модуль отказал: исключение Modbus или недопустимые данные в ответе\n");
+        "  4  модуль отказал: исключение Modbus или недопустимые данные в ответе\n"
+        "  130  scan прерван сигналом SIGINT/SIGTERM (найденное до того выведено)\n");
 }

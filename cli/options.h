@@ -19,6 +19,7 @@ public:
 struct Invocation
 {
     bool help = false;
+    bool version = false;
     bool json = false;
     // The link settings that override the settings file.
     std::optional<QString> port;

@@ -10,42 +10,53 @@
 
 namespace platform {
 namespace {
-FolderWritableHook &folderWritableHook()
+WritableHook &writableHook()
 {
-    static FolderWritableHook hook;
+    static WritableHook hook;
     return hook;
 }
 
 #ifndef _WIN32
-bool folderWritable(const QString &folder)
+bool writable(const QString &path)
 {
-    if (folderWritableHook())
-        return folderWritableHook()(folder);
-    return access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    if (writableHook())
+        return writableHook()(path);
+    return access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+// The file is replaced by a rename in its folder (the folder of the file a link leads to), so
+// both must take a write.
+bool userMayReplace(const QFileInfo &file)
+{
+    const QFileInfo target(file.isSymLink() ? file.canonicalFilePath() : file.absoluteFilePath());
+    return writable(target.absoluteFilePath()) && writable(target.absolutePath());
 }
 #endif
 } // namespace
 
-QString SettingsFileLocation(const QString &besideExecutable)
+SettingsFiles SettingsFileLocations(const QString &besideExecutable)
 {
 #ifdef _WIN32
-    return besideExecutable;
+    return { besideExecutable, {} };
 #else
     const QFileInfo beside(besideExecutable);
-    // A link counts as the file even when it dangles: the write follows it.
-    if (beside.exists() || beside.isSymLink() || folderWritable(beside.absolutePath()))
-        return besideExecutable;
+    const bool present = beside.exists() || beside.isSymLink();
+    if (beside.isSymLink() && !beside.exists())
+        return { besideExecutable, {} };
+    if (present ? userMayReplace(beside) : writable(beside.absolutePath()))
+        return { besideExecutable, {} };
     const QString configHome
         = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (configHome.isEmpty())
-        return besideExecutable;
-    return configHome + u'/' + beside.completeBaseName() + u'/' + beside.fileName();
+        return { besideExecutable, {} };
+    const QString own = configHome + u'/' + beside.completeBaseName() + u'/' + beside.fileName();
+    return { own, present ? besideExecutable : QString() };
 #endif
 }
 
-void SetFolderWritableHook(FolderWritableHook hook)
+void SetWritableHook(WritableHook hook)
 {
-    folderWritableHook() = std::move(hook);
+    writableHook() = std::move(hook);
 }
 
 } // namespace platform

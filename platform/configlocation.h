@@ -6,16 +6,29 @@
 
 namespace platform {
 
-// Where a settings file that belongs beside the executable is kept. On Windows, and wherever
-// the executable's folder already holds the file or can take it, that is `besideExecutable`
-// itself. An installed tool's folder (/usr/lib/...) is not the user's to write, so there the
-// file lives in the user's configuration folder instead: for .../VK280_View.ini that is
-// $XDG_CONFIG_HOME/VK280_View/VK280_View.ini (~/.config when unset). Nothing is created here.
-QString SettingsFileLocation(const QString &besideExecutable);
+// Where the settings that belong beside the executable are read and written.
+struct SettingsFiles
+{
+    // Read last, and the only one written.
+    QString own;
+    // Read first, its keys overridden by `own`; empty when there is none.
+    QString defaults;
+};
 
-// Whether the current user may create files in a folder (access() with W_OK, which is always
-// true for root). Tests stand in their own answer; an empty hook restores the real check.
-using FolderWritableHook = std::function<bool(const QString &folder)>;
-void SetFolderWritableHook(FolderWritableHook hook);
+// On Windows, and wherever the user may write the file beside the executable (or create it in
+// that folder), `besideExecutable` is the only file. An installed tool's folder (/usr/lib/...)
+// is not the user's, so there the own file is in the user's configuration folder, for
+// .../VK280_View.ini $XDG_CONFIG_HOME/VK280_View/VK280_View.ini (~/.config when unset); a file
+// beside the executable that the user cannot write (an administrator put it there) is then
+// read first as the defaults. A link beside the executable is the user's choice of file even
+// when it leads nowhere: it stays the own file, and a write to it says why it cannot follow.
+// Nothing is created here.
+SettingsFiles SettingsFileLocations(const QString &besideExecutable);
+
+// Whether the current user may write a file, or create files in a folder (access() with W_OK,
+// which is always true for root). Tests stand in their own answer; an empty hook restores the
+// real check.
+using WritableHook = std::function<bool(const QString &path)>;
+void SetWritableHook(WritableHook hook);
 
 } // namespace platform

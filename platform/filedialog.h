@@ -15,13 +15,17 @@ struct SaveFileRequest
     QString caption;
     QString proposedPath;
     QString filter;
+    // The kind of file ("Report", "Recorder", ...): the dialog starts in the folder last chosen
+    // for that kind, kept in the settings file under [Folders]. Empty: no folder is remembered.
+    QString folderKey;
 };
 
 // The standard dialog that asks where to save a file; an empty text when it was cancelled.
 QString SaveFileName(const SaveFileRequest &request);
 
 // Tests answer the dialog through a hook: a path is what was chosen, nothing stands for Cancel.
-// An empty hook restores the real dialog.
+// The hook sees the request as the dialog would, its folder already the remembered one. An
+// empty hook restores the real dialog.
 using SaveFileHook = std::function<std::optional<QString>(const SaveFileRequest &)>;
 void SetSaveFileHook(SaveFileHook hook);
 

@@ -6,8 +6,9 @@
 #ifdef _WIN32
 #include <QSaveFile>
 #else
+#include "platform/oserror.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +33,48 @@ QString ReplaceFile(const QString &file, const std::function<bool(QIODevice &)> 
 namespace {
 QString lastError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return OsErrorText(errno);
 }
+
+// Writes straight to the temporary file's descriptor and keeps the system's reason when a
+// write fails; a short write (a full disk) is followed up, so its reason is never lost.
+class Output : public QIODevice
+{
+public:
+    explicit Output(int fd)
+        : fd(fd)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        qint64 written = 0;
+        while (written < size) {
+            const ssize_t count = ::write(fd, data + written, size_t(size - written));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                failure = count < 0 ? errno : ENOSPC;
+                setErrorString(OsErrorText(failure));
+                return -1;
+            }
+            written += count;
+        }
+        return written;
+    }
+
+public:
+    // The system's error of the first write that failed, 0 while none did.
+    int error() const { return failure; }
+
+private:
+    int fd;
+    int failure = 0;
+};
 
 // The temporary file has one fixed name, unlike QSaveFile's random ones, so that what a
 // killed write left behind is known and removed by the next one instead of piling up.
@@ -130,14 +171,13 @@ QString ReplaceFile(const QString &file, const std::function<bool(QIODevice &)> 
         && ::fchmod(temporary.handle(), old.st_mode & 07777) != 0)
         return lastError();
     {
-        // Unbuffered, so that a short write (a full disk) shows in write()'s count instead of
-        // being lost in a later flush.
-        QFile output;
-        if (!output.open(temporary.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered,
-                         QFileDevice::DontCloseHandle))
-            return output.errorString();
-        if (!write(output))
-            return output.errorString();
+        // A writer that does not check every write (an image or PDF encoder) still fails here.
+        Output output(temporary.handle());
+        const bool written = write(output);
+        if (output.error() != 0)
+            return OsErrorText(output.error());
+        if (!written)
+            return OsErrorText(EIO);
     }
     if (::fsync(temporary.handle()) != 0 || !temporary.name() || !temporary.moveTo(target)
         || !temporary.syncFolder())

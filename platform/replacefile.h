@@ -13,7 +13,8 @@ namespace platform {
 // file is not replaced. On POSIX the folder is synced after the rename so the new name
 // survives a power loss, and a write killed half-way leaves at most `file` + ".saving"
 // behind, which the next write removes. Returns an empty text on success, else the
-// reason.
+// reason in the tool's words (OsErrorText); a write into the device that failed counts as a
+// failure even when `write` did not notice it.
 QString ReplaceFile(const QString &file, const std::function<bool(QIODevice &)> &write);
 
 } // namespace platform

@@ -6,14 +6,14 @@
 #include "link/moduleimage.h"
 #include "link/servicecodes.h"
 #include "platform/clock.h"
+#include "platform/linefile.h"
+#include "platform/replacefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPageLayout>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include <cmath>
@@ -175,12 +175,8 @@ CalibrationReport MakeCalibrationReport(const TCalibData &calibration)
 
 void WriteReportPdf(const CalibrationReport &report, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Не удалось создать файл %1: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
-    {
-        QPdfWriter writer(&file);
+    const QString reason = platform::ReplaceFile(path, [&report](QIODevice &output) {
+        QPdfWriter writer(&output);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("Протокол калибровки"));
@@ -192,10 +188,11 @@ void WriteReportPdf(const CalibrationReport &report, const QString &path)
         document.setDefaultFont(font);
         document.setHtml(reportHtml(report));
         document.print(&writer);
-    }
-    if (!file.commit())
+        return true;
+    });
+    if (!reason.isEmpty())
         throw Exception(QStringLiteral("Не удалось записать файл %1: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+                            .arg(QDir::toNativeSeparators(path), reason));
 }
 
 QString JournalHeader()
@@ -233,15 +230,15 @@ QString JournalLine(const CalibrationReport &r)
 
 void AppendToJournal(const CalibrationReport &report, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    platform::LineFile file;
+    if (!file.open(path, platform::LineFile::Mode::Append))
         throw Exception(QStringLiteral("Не удалось открыть журнал %1: %2")
                             .arg(QDir::toNativeSeparators(path), file.errorString()));
     QByteArray text;
-    if (file.size() == 0)
+    if (file.size() <= 0)
         text = JournalHeader().toUtf8() + '\n';
     text += JournalLine(report).toUtf8() + '\n';
-    if (file.write(text) != text.size() || !file.flush())
+    if (!file.write(text))
         throw Exception(QStringLiteral("Не удалось записать журнал %1: %2")
                             .arg(QDir::toNativeSeparators(path), file.errorString()));
 }

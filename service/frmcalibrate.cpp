@@ -7,11 +7,11 @@
 #include "link/registeraccess.h"
 #include "link/registers.h"
 #include "link/servicecodes.h"
+#include "link/serviceparams.h"
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "service/calibreport.h"
-#include "link/serviceparams.h"
 
 #include "ui_frmcalibrate.h"
 
@@ -115,6 +115,7 @@ void TfrmCalibrate::btSaveReportClick()
               .filePath(QStringLiteral("calibration_%1_%2.pdf")
                             .arg(report.registration, report.date.toString(Qt::ISODate)));
     request.filter = QStringLiteral("PDF (*.pdf)");
+    request.folderKey = QStringLiteral("Report");
     const QString path = platform::SaveFileName(request);
     if (path.isEmpty())
         return;

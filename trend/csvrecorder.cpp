@@ -13,9 +13,7 @@ bool TCsvRecorder::Start(const QString &path)
     Stop();
     error.clear();
     lineCount = 0;
-    file.setFileName(path);
-    // Unbuffered: every write below reaches the system at once.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    if (!file.open(path, platform::LineFile::Mode::Truncate)) {
         error = file.errorString();
         return false;
     }
@@ -31,6 +29,12 @@ void TCsvRecorder::AddSample(const PollSample &sample)
 {
     if (!file.isOpen())
         return;
+    if (!file.stillInPlace()) {
+        error = QStringLiteral("файл удален или перемещен");
+        file.close();
+        emit Failed(error);
+        return;
+    }
     if (!WriteLine(CsvLine(sample).toUtf8())) {
         emit Failed(error);
         return;
@@ -41,13 +45,10 @@ void TCsvRecorder::AddSample(const PollSample &sample)
 
 bool TCsvRecorder::WriteLine(const QByteArray &line)
 {
-    const QByteArray bytes = line + '\n';
-    const qint64 start = file.pos();
-    if (file.write(bytes) == bytes.size())
+    // A full disk may take part of the line; the file then ends with a whole line again.
+    if (file.write(line + '\n'))
         return true;
     error = file.errorString();
-    // A full disk may have taken part of the line; the file ends with a whole line again.
-    file.resize(start);
     file.close();
     return false;
 }

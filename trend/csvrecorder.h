@@ -2,14 +2,17 @@
 
 #include "monitor/pollsample.h"
 
-#include <QFile>
+#include "platform/linefile.h"
+
 #include <QObject>
 #include <QString>
 
 // Appends one CSV line per poll to a file, the header line first. Each line goes to the system
 // in one write as soon as it is made, so a crash or a kill of the tool loses at most the line
 // being written. A line that cannot be written stops the recorder: the file is cut back to its
-// last whole line and closed, and Failed tells why; the caller goes on.
+// last whole line and closed, and Failed tells why; the caller goes on. A recording file that
+// was deleted or moved away while it was written stops the recorder the same way, at the next
+// line, instead of filling a file nobody can find.
 class TCsvRecorder : public QObject
 {
     Q_OBJECT
@@ -24,7 +27,7 @@ public:
     void AddSample(const PollSample &sample);
 
     bool recording() const { return file.isOpen(); }
-    QString path() const { return file.fileName(); }
+    QString path() const { return file.path(); }
     // Poll lines written since the start, the header not counted.
     qint64 lines() const { return lineCount; }
     QString errorString() const { return error; }
@@ -37,7 +40,7 @@ signals:
 private:
     bool WriteLine(const QByteArray &line);
 
-    QFile file;
+    platform::LineFile file;
     qint64 lineCount = 0;
     QString error;
 };

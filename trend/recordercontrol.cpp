@@ -51,8 +51,8 @@ void TRecorderControl::miRecordClick(bool checked)
     }
     const QString proposed = QDir::home().filePath(
         ProposedName.arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const QString path
-        = platform::SaveFileName({ owner, QStringLiteral("Запись в файл"), proposed, CsvFilter });
+    const QString path = platform::SaveFileName({ owner, QStringLiteral("Запись в файл"), proposed,
+                                                  CsvFilter, QStringLiteral("Recorder") });
     if (path.isEmpty() || !csv.Start(path)) {
         const QSignalBlocker blocker(command);
         command->setChecked(false);

@@ -3,6 +3,7 @@
 #include "common/guard.h"
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
+#include "platform/replacefile.h"
 #include "trend/statusflags.h"
 
 #include "ui_trend.h"
@@ -12,6 +13,7 @@
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPixmap>
@@ -172,8 +174,8 @@ void TTrendWindow::RefreshChart()
     redrawTimer.stop();
     const qint64 to = SpanEnd();
     const qint64 from = to - spanMinutes() * MsPerMinute;
-    const int buckets = std::clamp(int(plotChart->plotArea().width()) / PixelsPerBucket,
-                                   MinBuckets, MaxBuckets);
+    const int buckets
+        = std::clamp(int(plotChart->plotArea().width()) / PixelsPerBucket, MinBuckets, MaxBuckets);
     const TrendPlot plot = PlotSpan(points, from, to, buckets);
 
     double top = AxisTopMa;
@@ -261,16 +263,20 @@ void TTrendWindow::btSavePngClick()
     const QString proposed = QDir::home().filePath(
         QStringLiteral("trend-%1.png")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    QString path = platform::SaveFileName(
-        { this, QStringLiteral("Сохранить как PNG"), proposed, QStringLiteral("PNG (*.png)") });
+    QString path
+        = platform::SaveFileName({ this, QStringLiteral("Сохранить как PNG"), proposed,
+                                   QStringLiteral("PNG (*.png)"), QStringLiteral("TrendPng") });
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".png");
-    if (!grab().save(path, "PNG"))
+    const QImage picture = grab().toImage();
+    const QString reason = platform::ReplaceFile(
+        path, [&picture](QIODevice &output) { return picture.save(&output, "PNG"); });
+    if (!reason.isEmpty())
         platform::ShowMessageBox({ this,
-                                   QStringLiteral("Не удалось сохранить рисунок в файл %1.")
-                                       .arg(QDir::toNativeSeparators(path)),
+                                   QStringLiteral("Не удалось сохранить рисунок в файл %1: %2.")
+                                       .arg(QDir::toNativeSeparators(path), reason),
                                    QStringLiteral("VK280_View"), platform::MsgIcon::Error,
                                    platform::MsgButtons::Ok, platform::MsgResult::Ok });
 }

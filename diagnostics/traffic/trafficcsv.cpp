@@ -3,10 +3,10 @@
 #include "common/exception.h"
 #include "diagnostics/traffic/trafficlog.h"
 #include "diagnostics/traffic/traffictext.h"
+#include "platform/replacefile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -53,13 +53,12 @@ QString TrafficCsvLine(const TrafficRecord &record)
 
 void SaveTrafficCsv(const TrafficLog &log, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        failed(path, file.errorString());
     QByteArray text("\xEF\xBB\xBF");
     text += TrafficCsvHeader().toUtf8() + '\n';
     for (int row = 0; row < log.size(); ++row)
         text += TrafficCsvLine(log.at(row)).toUtf8() + '\n';
-    if (file.write(text) != text.size() || !file.commit())
-        failed(path, file.errorString());
+    const QString reason = platform::ReplaceFile(
+        path, [&text](QIODevice &output) { return output.write(text) == text.size(); });
+    if (!reason.isEmpty())
+        failed(path, reason);
 }

@@ -120,6 +120,7 @@ void TTrafficMonitor::btSaveClick()
                                              .arg(QDateTime::currentDateTime().toString(
                                                  QStringLiteral("yyyyMMdd_hhmmss"))));
     request.filter = QStringLiteral("CSV (*.csv)");
+    request.folderKey = QStringLiteral("TrafficCsv");
     const QString path = platform::SaveFileName(request);
     if (path.isEmpty())
         return;

@@ -11,6 +11,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 // vk280ctl as a script runs it: the real program with the real link library against vk280-sim
 // on a pty. It runs from a private folder (with the link library beside it), so the settings
@@ -30,6 +34,12 @@ private slots:
     void failures_data();
     void failures();
     void watch();
+    void watchAfterAnOutageDoesNotCatchUp();
+    void fileSizeLimitStopsTheWatchWithAMessage();
+    void scanShowsProgressAndStopsOnASignal_data();
+    void scanShowsProgressAndStopsOnASignal();
+    void informationOptions_data();
+    void informationOptions();
 
 private:
     struct Run
@@ -290,6 +300,10 @@ void TestVk280ctlSim::failures_data()
                                 << false;
     QTest::newRow("HART byte") << "" << QStringList { "hart", "0", "0", "1", "256" } << 2
                                << "Значение должно составлять от 0 до 255!" << false;
+    // Only the tool's own line: no warning of the toolkit before it.
+    QTest::newRow("CSV on a full disk")
+        << "" << QStringList { "watch", "--period", "10", "--count", "1", "--csv", "/dev/full" }
+        << 1 << "Не удалось записать /dev/full: на диске нет места" << false;
     QTest::newRow("26 HART bytes")
         << "" << (QStringList { "hart", "0", "0" } << QStringList(26, QStringLiteral("1"))) << 2
         << "Количество байт данных должно составлять от 0 до 25!" << false;
@@ -347,7 +361,11 @@ void TestVk280ctlSim::watch()
     QCOMPARE(sim->control(QStringLiteral("silence on")), QStringLiteral("ok"));
     const Run silent = run({ "watch", "--period", "20", "--count", "2" });
     QCOMPARE(silent.exitCode, 3);
-    QCOMPARE(silent.out, QByteArray());
+    const QRegularExpression lostLine(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+  Связь 0$"));
+    const QList<QByteArray> lost = silent.out.trimmed().split('\n');
+    QCOMPARE(lost.size(), 2);
+    for (const QByteArray &line : lost)
+        QVERIFY2(lostLine.match(QString::fromUtf8(line)).hasMatch(), line.constData());
     QCOMPARE(silent.err, QByteArray("Нет ответа!\nНет ответа!\n"));
     QCOMPARE(sim->control(QStringLiteral("silence off")), QStringLiteral("ok"));
 
@@ -373,12 +391,189 @@ void TestVk280ctlSim::watch()
     const QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
     QVERIFY(rows.size() >= 3);
     QCOMPARE(rows.first(),
-             QByteArray("time,current_ua,data_flags,module_flags,modem_state,slave_mask"));
+             QByteArray("time,current_ua,data_flags,module_flags,modem_state,slave_mask,link"));
     for (const QByteArray &row : rows.mid(1))
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+,4500,0,0,0,1$"))
-                     .match(QString::fromUtf8(row))
-                     .hasMatch(),
-                 row.constData());
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+,4500,0,0,0,1,1$"))
+                .match(QString::fromUtf8(row))
+                .hasMatch(),
+            row.constData());
+}
+
+namespace {
+// Reads lines of `process`'s standard output until `done` holds for what was read.
+QByteArray readUntil(QProcess &process, const std::function<bool(const QByteArray &)> &done)
+{
+    QByteArray out;
+    while (!done(out) && process.waitForReadyRead(RunTimeoutMs))
+        out += process.readAllStandardOutput();
+    return out;
+}
+
+QDateTime pollTime(const QByteArray &line)
+{
+    return QDateTime::fromString(QString::fromUtf8(line.left(line.indexOf(' '))),
+                                 Qt::ISODateWithMs);
+}
+} // namespace
+
+// While the module is silent every poll waits out its tries, far longer than the period. The
+// polls missed meanwhile are not made up afterwards in a burst: each poll starts at least one
+// period after the one before, and each failed one is a line of its own in stdout and the CSV.
+void TestVk280ctlSim::watchAfterAnOutageDoesNotCatchUp()
+{
+    constexpr qint64 PeriodMs = 200;
+    const QString csvPath = dir.filePath(QStringLiteral("outage.csv"));
+    QFile::remove(csvPath);
+    QProcess process;
+    process.start(program,
+                  linkArguments() << "watch"
+                                  << "--period" << QString::number(PeriodMs) << "--csv" << csvPath);
+    QVERIFY(process.waitForStarted());
+    QByteArray out
+        = readUntil(process, [](const QByteArray &text) { return text.contains("мкА"); });
+    QCOMPARE(sim->control(QStringLiteral("silence on")), QStringLiteral("ok"));
+    out += readUntil(process, [](const QByteArray &text) { return text.count("Связь 0") >= 2; });
+    QCOMPARE(sim->control(QStringLiteral("silence off")), QStringLiteral("ok"));
+    out += readUntil(process, [](const QByteArray &text) {
+        return text.mid(text.lastIndexOf("Связь 0")).count("мкА") >= 4;
+    });
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(RunTimeoutMs));
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitCode(), 0);
+
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        // A few ms for the wall clock the lines are stamped with against the steady one the
+        // watch counts its period on.
+        const qint64 apart = pollTime(lines[i - 1]).msecsTo(pollTime(lines[i]));
+        QVERIFY2(
+            apart >= PeriodMs - 5,
+            qPrintable(QStringLiteral("%1 ms apart:\n%2\n%3")
+                           .arg(apart)
+                           .arg(QString::fromUtf8(lines[i - 1]), QString::fromUtf8(lines[i]))));
+    }
+    QFile csv(csvPath);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
+    rows.removeFirst();
+    QCOMPARE(rows.size(), lines.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const bool lost = lines[i].endsWith("Связь 0");
+        QVERIFY2(rows[i].startsWith(lines[i].left(lines[i].indexOf(' ')) + ','),
+                 rows[i].constData());
+        QVERIFY2(rows[i].endsWith(lost ? ",,,,,,0" : ",1"), rows[i].constData());
+    }
+}
+
+// A CSV that reaches the file-size limit: the watch ends with the tool's message and the file
+// ends with a whole line, instead of the system killing the program mid-line.
+void TestVk280ctlSim::fileSizeLimitStopsTheWatchWithAMessage()
+{
+    const QString csvPath = dir.filePath(QStringLiteral("limited.csv"));
+    QFile::remove(csvPath);
+    QProcess process;
+    process.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 150;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(program,
+                  linkArguments() << "watch"
+                                  << "--period"
+                                  << "10"
+                                  << "--csv" << csvPath);
+    QVERIFY(process.waitForFinished(RunTimeoutMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(
+        process.readAllStandardError(),
+        QStringLiteral("Не удалось записать %1: файл слишком большой\n").arg(csvPath).toUtf8());
+    QFile csv(csvPath);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray content = csv.readAll();
+    QVERIFY2(content.endsWith(",1\n"), content.constData());
+}
+
+void TestVk280ctlSim::scanShowsProgressAndStopsOnASignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// On a terminal the scan tells where it is; a signal ends it with what it found so far.
+void TestVk280ctlSim::scanShowsProgressAndStopsOnASignal()
+{
+    QFETCH(int, signal);
+    int terminal = -1;
+    int side = -1;
+    QCOMPARE(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    QProcess process;
+    process.setChildProcessModifier([side] { ::dup2(side, STDERR_FILENO); });
+    process.start(program, linkArguments() << "scan");
+    QVERIFY(process.waitForStarted());
+    ::close(side);
+
+    // Station 1 answers; once the scan has passed station 5 it has found it.
+    QByteArray progress;
+    pollfd wait { terminal, POLLIN, 0 };
+    while (!progress.contains("адрес 6 (6 из 247), найдено: 1")
+           && ::poll(&wait, 1, RunTimeoutMs) == 1) {
+        char chunk[256];
+        const ssize_t got = ::read(terminal, chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        progress.append(chunk, got);
+    }
+    QVERIFY2(progress.contains("19200 бод None, адрес 6 (6 из 247), найдено: 1"),
+             progress.constData());
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(RunTimeoutMs));
+    ::close(terminal);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(out.startsWith(QStringLiteral("Адрес 1, 19200 бод None: VK (7)280, номер A280")),
+             qPrintable(out));
+    QVERIFY2(out.endsWith(QStringLiteral("\nПоиск прерван.\n")), qPrintable(out));
+}
+
+void TestVk280ctlSim::informationOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("version") << QStringList { "--version" } << QString()
+                             << QStringLiteral("vk280ctl " VK_EXPECTED_VERSION "\n");
+    QTest::newRow("version in JSON") << QStringList { "--version", "--json" } << "version"
+                                     << QStringLiteral(VK_EXPECTED_VERSION);
+    QTest::newRow("help in JSON") << QStringList { "--json", "--help" } << "help"
+                                  << QStringLiteral("Использование: vk280ctl");
+}
+
+void TestVk280ctlSim::informationOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+
+    const qsizetype before = sim->logLines().size();
+    const Run result = run(arguments, false);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QByteArray());
+    if (key.isEmpty()) {
+        QCOMPARE(QString::fromUtf8(result.out), text);
+    } else {
+        QCOMPARE(result.out.count('\n'), 1);
+        QVERIFY2(parseObject(result.out).value(key).toString().startsWith(text),
+                 result.out.constData());
+    }
+    QCOMPARE(sim->transactions(before), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestVk280ctlSim)

@@ -67,6 +67,7 @@ private:
         return Words(values.begin(), values.end());
     }
 
+    std::unique_ptr<TempExecutable> exe;
     std::unique_ptr<ModuleFixture> module;
     std::unique_ptr<MessageBoxes> boxes;
     std::unique_ptr<TfrmCalibrate> wizard;
@@ -79,6 +80,8 @@ void TestCalibrate::initTestCase()
 
 void TestCalibrate::init()
 {
+    // The report's folder is remembered in a settings file of the test's own.
+    exe = std::make_unique<TempExecutable>();
     module = std::make_unique<ModuleFixture>();
     boxes = std::make_unique<MessageBoxes>();
     platform::SetTodayHook([] { return QDate(2026, 12, 6); });
@@ -95,6 +98,7 @@ void TestCalibrate::cleanup()
     platform::SetTodayHook({});
     boxes.reset();
     module.reset();
+    exe.reset();
 }
 
 void TestCalibrate::advanceTo(int step, const QList<quint16> &readings)
@@ -535,8 +539,10 @@ void TestCalibrate::reportCancelledOrUnwritable()
     } else {
         QCOMPARE(boxes->shown.size(), 1);
         QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Error);
-        QVERIFY2(boxes->shown[0].text.startsWith(QStringLiteral("Не удалось создать файл")),
-                 qPrintable(boxes->shown[0].text));
+        // The reason in the tool's words, not the system's.
+        QCOMPARE(
+            boxes->shown[0].text,
+            QStringLiteral("Не удалось записать файл %1: нет такого файла или папки.").arg(path));
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(int(wizard->Step), 6);

@@ -12,10 +12,12 @@
 #include "monitor/pollpanel.h"
 #include "platform/clock.h"
 #include "platform/filedialog.h"
+#include "tempexecutable.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +41,8 @@ private:
     void poll(quint16 current);
 
     QTemporaryDir dir;
+    // The folder chosen is remembered in a settings file of the test's own.
+    std::unique_ptr<TempExecutable> exe;
     std::unique_ptr<MessageBoxes> boxes;
     std::unique_ptr<QWidget> owner;
     TRecorderControl *control = nullptr;
@@ -62,6 +66,7 @@ QList<QByteArray> Lines(const QString &path)
 
 void TestRecorderControl::init()
 {
+    exe = std::make_unique<TempExecutable>();
     boxes = std::make_unique<MessageBoxes>();
     owner = std::make_unique<QWidget>();
     control = new TRecorderControl(owner.get());
@@ -73,6 +78,7 @@ void TestRecorderControl::cleanup()
     owner.reset();
     boxes.reset();
     platform::SetSaveFileHook({});
+    exe.reset();
 }
 
 void TestRecorderControl::choose(std::optional<QString> path)
@@ -125,6 +131,12 @@ void TestRecorderControl::recordsWhileChecked()
     QVERIFY(lines[3].contains(";20000;20,000;"));
     QCOMPARE(requests.size(), 1); // the stop asks nothing
     QVERIFY(boxes->shown.isEmpty());
+
+    // The next recording is proposed in the folder of this one.
+    choose(std::nullopt);
+    command->trigger();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(QFileInfo(requests[1].proposedPath).absolutePath(), dir.path());
 }
 
 void TestRecorderControl::cancelledChoiceLeavesItOff()
@@ -145,9 +157,9 @@ void TestRecorderControl::fileThatCannotBeWritten()
     QVERIFY(!control->action()->isChecked());
     QVERIFY(control->statusLabel()->isHidden());
     QCOMPARE(boxes->shown.size(), 1);
-    QVERIFY2(boxes->shown[0].text.startsWith(
-                 QStringLiteral("Не удалось начать запись в файл /dev/full.\nПричина: ")),
-             qPrintable(boxes->shown[0].text));
+    QCOMPARE(
+        boxes->shown[0].text,
+        QStringLiteral("Не удалось начать запись в файл /dev/full.\nПричина: на диске нет места"));
     QCOMPARE(boxes->shown[0].caption, QStringLiteral("VK280_View"));
     QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Error);
 }
@@ -219,10 +231,10 @@ void TestRecorderControl::pollsRecordedAndPollingOutlivesAFullDisk()
 
     QCoreApplication::processEvents();
     QCOMPARE(boxes->shown.size(), 1);
-    QVERIFY2(
-        boxes->shown[0].text.startsWith(QStringLiteral("Запись в файл %1 остановлена.\nПричина: ")
-                                            .arg(QDir::toNativeSeparators(path))),
-        qPrintable(boxes->shown[0].text));
+    // The reason of the write that met the limit, never a reason lost on the way.
+    QCOMPARE(boxes->shown[0].text,
+             QStringLiteral("Запись в файл %1 остановлена.\nПричина: файл слишком большой")
+                 .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(boxes->shown[0].caption, QStringLiteral("VK280_View"));
     QCOMPARE(QFile(path).size(), sizeBefore);
 

@@ -2,6 +2,7 @@
 
 #include "messageboxes.h"
 #include "platform/filedialog.h"
+#include "tempexecutable.h"
 
 #include <QChart>
 #include <QComboBox>
@@ -37,6 +38,8 @@ private:
     QList<QList<QPointF>> segments() const;
     QList<QPointF> markers(const QString &name) const;
 
+    // The picture's folder is remembered in a settings file of the test's own.
+    std::unique_ptr<TempExecutable> exe;
     std::unique_ptr<TTrendWindow> window;
 };
 
@@ -51,6 +54,7 @@ QPointF At(int second, double milliamperes)
 
 void TestTrendWindow::init()
 {
+    exe = std::make_unique<TempExecutable>();
     window = std::make_unique<TTrendWindow>();
 }
 
@@ -58,6 +62,7 @@ void TestTrendWindow::cleanup()
 {
     window.reset();
     platform::SetSaveFileHook({});
+    exe.reset();
 }
 
 void TestTrendWindow::feed(int second, bool linkGood, quint16 current, quint16 dataFlags)

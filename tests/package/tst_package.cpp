@@ -149,8 +149,10 @@ void TestPackage::controlFields()
              qPrintable(fields.output));
     QVERIFY2(fields.output.contains(QStringLiteral("Version: " VK_VERSION "\n")),
              qPrintable(fields.output));
-    // Computed from the binaries: the widgets for the tool, libmodbus for libkalvex.
-    for (const char *dependency : { "libqt6widgets6", "libqt6gui6", "libmodbus5", "libc6" })
+    // Computed from the binaries: the widgets for the tool, libmodbus for libkalvex; and Qt's
+    // translations, which no binary links.
+    for (const char *dependency :
+         { "libqt6widgets6", "libqt6gui6", "libmodbus5", "libc6", "qt6-translations-l10n" })
         QVERIFY2(fields.output.contains(QLatin1String(dependency)), qPrintable(fields.output));
 }
 

@@ -26,6 +26,8 @@ private slots:
     void startFailure_data();
     void startFailure();
     void fullDiskStopsAtAWholeLine();
+    void recordingFileTakenAwayStopsTheRecorder_data();
+    void recordingFileTakenAwayStopsTheRecorder();
     void killedRecorderLeavesWholeLines();
 };
 
@@ -122,18 +124,21 @@ void TestCsvRecorder::fileHasHeaderThenOneLinePerPoll()
 void TestCsvRecorder::startFailure_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("missing folder") << QStringLiteral("/nonexistent-folder/poll.csv");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder")
+        << QStringLiteral("/nonexistent-folder/poll.csv") << "нет такого файла или папки";
     // The header meets a full disk.
-    QTest::newRow("full disk") << QStringLiteral("/dev/full");
+    QTest::newRow("full disk") << QStringLiteral("/dev/full") << "на диске нет места";
 }
 
 void TestCsvRecorder::startFailure()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     TCsvRecorder recorder;
     QVERIFY(!recorder.Start(path));
     QVERIFY(!recorder.recording());
-    QVERIFY(!recorder.errorString().isEmpty());
+    QCOMPARE(recorder.errorString(), reason);
     QSignalSpy written(&recorder, &TCsvRecorder::LineWritten);
     recorder.AddSample(Sample(true, 4000));
     QCOMPARE(written.size(), 0);
@@ -154,10 +159,53 @@ void TestCsvRecorder::fullDiskStopsAtAWholeLine()
             recorder.AddSample(Sample(true, 12345));
     }
     QCOMPARE(failed.size(), 1);
-    QVERIFY(!failed[0][0].toString().isEmpty());
+    // The reason of the write that passed the limit, not a generic one.
+    QCOMPARE(failed[0][0].toString(), QStringLiteral("файл слишком большой"));
     QVERIFY(!recorder.recording());
     QCOMPARE(recorder.lines(), qint64(2));
     QCOMPARE(ReadAll(path), HeaderLine() + line + line);
+}
+
+void TestCsvRecorder::recordingFileTakenAwayStopsTheRecorder_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("deleted") << "delete";
+    QTest::newRow("moved") << "move";
+    // Deleted, and a new file of the same name made by someone else.
+    QTest::newRow("replaced") << "replace";
+}
+
+void TestCsvRecorder::recordingFileTakenAwayStopsTheRecorder()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("poll.csv"));
+    const QString moved = dir.filePath(QStringLiteral("moved.csv"));
+    TCsvRecorder recorder;
+    QSignalSpy failed(&recorder, &TCsvRecorder::Failed);
+    QVERIFY(recorder.Start(path));
+    recorder.AddSample(Sample(true, 4000));
+    const QByteArray recorded = HeaderLine() + CsvLine(Sample(true, 4000)).toUtf8() + '\n';
+
+    if (how == u"move") {
+        QVERIFY(QFile::rename(path, moved));
+    } else {
+        QVERIFY(QFile::remove(path));
+        if (how == u"replace") {
+            QFile other(path);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("someone else's\n");
+        }
+    }
+    recorder.AddSample(Sample(true, 4100));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed[0][0].toString(), QStringLiteral("файл удален или перемещен"));
+    QVERIFY(!recorder.recording());
+    QCOMPARE(recorder.lines(), qint64(1));
+    if (how == u"move")
+        QCOMPARE(ReadAll(moved), recorded);
+    if (how == u"replace")
+        QCOMPARE(ReadAll(path), QByteArray("someone else's\n"));
 }
 
 void TestCsvRecorder::killedRecorderLeavesWholeLines()

@@ -47,6 +47,8 @@ private slots:
     void saveChangesOnlyItsOwnBytes();
     void hugeValueReadsAsMissingAndSurvivesSave();
     void saveKeepsLinkAndPermissions();
+    void saveThroughLinkOnlyToASettingsFile_data();
+    void saveThroughLinkOnlyToASettingsFile();
     void writtenValuesReadBack_data();
     void writtenValuesReadBack();
     void refusesEntriesThatWouldNotReadBack_data();
@@ -383,6 +385,74 @@ void TestSettings::saveKeepsLinkAndPermissions()
     QStringList entries = QDir(exe.folder()).entryList(QDir::Files | QDir::System);
     entries.sort();
     QCOMPARE(entries, QStringList({ "VK280_View.ini", "real.ini" }));
+}
+
+void TestSettings::saveThroughLinkOnlyToASettingsFile_data()
+{
+    // What the link leads to: "file" with `content`, "folder", or "nothing" (a dangling link).
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("content");
+    // Empty when the save goes through; else what the refusal says.
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("settings file")
+        << "file" << QByteArray("; mine\n[port]\nName=COM1\n") << QString();
+    QTest::newRow("empty file") << "file" << QByteArray() << QString();
+    QTest::newRow("shell script") << "file"
+                                  << QByteArray("#!/bin/sh\nPORT=COM1\nexec minicom \"$PORT\"\n")
+                                  << "который не похож на файл настроек";
+    QTest::newRow("dangling link")
+        << "nothing" << QByteArray() << "это ссылка на несуществующий файл";
+    QTest::newRow("folder") << "folder" << QByteArray() << "а это не обычный файл";
+}
+
+void TestSettings::saveThroughLinkOnlyToASettingsFile()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, refusal);
+
+    TempExecutable exe;
+    const QString real = QDir(exe.folder()).filePath(QStringLiteral("target"));
+    if (target == u"file") {
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    } else if (target == u"folder") {
+        QVERIFY(QDir().mkdir(real));
+    }
+    QVERIFY(QFile::link(real, exe.settingsFile()));
+
+    setNewParams();
+    QString message;
+    try {
+        SaveModbusParams();
+    } catch (const platform::ProfileWriteError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY(QFileInfo(exe.settingsFile()).isSymLink());
+    if (refusal.isEmpty()) {
+        QCOMPARE(message, QString());
+        QCOMPARE(readOne(real, "Port", "Name"), QStringLiteral("COM3"));
+        return;
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Не удалось записать файл ") + exe.settingsFile()),
+             qPrintable(message));
+    QVERIFY2(message.contains(refusal), qPrintable(message));
+    QVERIFY2(message.contains(real), qPrintable(message));
+    // Nothing written anywhere: the target as it was, no file made where the link leads.
+    if (target == u"file") {
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+    QCOMPARE(QFileInfo::exists(real), target != u"nothing");
+    const QStringList entries
+        = QDir(exe.folder())
+              .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(entries,
+             target == u"nothing" ? QStringList { "VK280_View.ini" }
+                                  : QStringList({ "VK280_View.ini", "target" }));
 }
 
 void TestSettings::writtenValuesReadBack_data()

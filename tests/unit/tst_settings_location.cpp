@@ -28,11 +28,11 @@ public:
         : m_path(path)
     {
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        platform::SetFolderWritableHook(writableForOwner);
+        platform::SetWritableHook(writableForOwner);
     }
     ~ReadOnlyFolder()
     {
-        platform::SetFolderWritableHook({});
+        platform::SetWritableHook({});
         QFile::setPermissions(
             m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -70,14 +70,23 @@ class TestSettingsLocation : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void fileFollowsFolderAndExistingFile_data();
     void fileFollowsFolderAndExistingFile();
     void readOnlyFolderSavesToConfigHome();
+    void lockedFileBesideIsReadUnderTheUsersOwn_data();
+    void lockedFileBesideIsReadUnderTheUsersOwn();
 };
 
 void TestSettingsLocation::init()
 {
     ModbusParams = TModbusParams {};
+    platform::SetWritableHook(writableForOwner);
+}
+
+void TestSettingsLocation::cleanup()
+{
+    platform::SetWritableHook({});
 }
 
 void TestSettingsLocation::fileFollowsFolderAndExistingFile_data()
@@ -88,8 +97,11 @@ void TestSettingsLocation::fileFollowsFolderAndExistingFile_data()
 
     QTest::newRow("writable folder, no file") << false << QString() << true;
     QTest::newRow("read-only folder, no file") << true << QString() << false;
-    QTest::newRow("read-only folder holding the file") << true << "file" << true;
-    // A link the user placed there is followed by the write, even before its target exists.
+    QTest::newRow("writable folder holding the file") << false << "file" << true;
+    // The file beside is read, but the user's own file is the one written.
+    QTest::newRow("read-only folder holding the file") << true << "file" << false;
+    QTest::newRow("writable folder holding a locked file") << false << "locked" << false;
+    // A link the user placed there stays the file; the write says why it cannot follow.
     QTest::newRow("read-only folder holding a dangling link") << true << "link" << true;
 }
 
@@ -101,8 +113,10 @@ void TestSettingsLocation::fileFollowsFolderAndExistingFile()
 
     TempExecutable exe;
     ConfigHome config;
-    if (existing == QLatin1String("file"))
+    if (existing == QLatin1String("file") || existing == QLatin1String("locked"))
         exe.writeSettings("[Port]\nName=COM2\n");
+    if (existing == QLatin1String("locked"))
+        QVERIFY(QFile::setPermissions(exe.settingsFile(), QFileDevice::ReadOwner));
     else if (existing == QLatin1String("link"))
         QVERIFY(QFile::link(config.path() + QStringLiteral("/elsewhere.ini"), exe.settingsFile()));
     std::optional<ReadOnlyFolder> guard;
@@ -112,7 +126,9 @@ void TestSettingsLocation::fileFollowsFolderAndExistingFile()
     QCOMPARE(SettingsFileName(), beside ? exe.settingsFile() : config.settingsFile());
     LoadModbusParams();
     QCOMPARE(ModbusParams.PortName,
-             existing == QLatin1String("file") ? QStringLiteral("COM2") : QStringLiteral("COM1"));
+             existing == QLatin1String("file") || existing == QLatin1String("locked")
+                 ? QStringLiteral("COM2")
+                 : QStringLiteral("COM1"));
     // Loading creates nothing anywhere, not even the configuration folder.
     QVERIFY(!QFileInfo::exists(config.path()));
 }
@@ -148,6 +164,54 @@ void TestSettingsLocation::readOnlyFolderSavesToConfigHome()
     QCOMPARE(saved.readAll(),
              QByteArray("[Port]\nName=COM4\nBaud=9600\nParity=2\n[Station]\n"
                         "Address=12\n; kept\n[Alpha]\nAlpha=B\n"));
+}
+
+void TestSettingsLocation::lockedFileBesideIsReadUnderTheUsersOwn_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("installed folder") << true;
+    QTest::newRow("writable folder") << false;
+}
+
+// An administrator saved once beside an installed tool: every other user reads that file as
+// the defaults, and saves and reads their own changes over it.
+void TestSettingsLocation::lockedFileBesideIsReadUnderTheUsersOwn()
+{
+    QFETCH(bool, readOnlyFolder);
+    TempExecutable exe;
+    ConfigHome config;
+    const QByteArray administrators = "[Port]\nName=COM2\nBaud=9600\n[Station]\nAddress=5\n";
+    exe.writeSettings(administrators);
+    QVERIFY(QFile::setPermissions(exe.settingsFile(), QFileDevice::ReadOwner));
+    std::optional<ReadOnlyFolder> guard;
+    if (readOnlyFolder)
+        guard.emplace(exe.folder());
+
+    LoadModbusParams();
+    QCOMPARE(ModbusParams.PortName, QStringLiteral("COM2"));
+    QCOMPARE(ModbusParams.Baud, 9600);
+    QCOMPARE(ModbusParams.Station, quint8(5));
+
+    ModbusParams.Baud = 38400;
+    SaveModbusParams();
+    QCOMPARE(exe.readSettings(), administrators);
+    QFile own(config.settingsFile());
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(),
+             QByteArray("[Port]\nName=COM2\nBaud=38400\nParity=2\n[Station]\nAddress=5\n"));
+
+    // The user's own file wins key by key; what it lacks still comes from the file beside.
+    own.close();
+    QVERIFY(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    own.write("[Port]\nBaud=57600\n");
+    own.close();
+    ModbusParams = TModbusParams {};
+    LoadModbusParams();
+    QCOMPARE(ModbusParams.PortName, QStringLiteral("COM2"));
+    QCOMPARE(ModbusParams.Baud, 57600);
+    QCOMPARE(ModbusParams.Station, quint8(5));
+    QVERIFY(QFile::setPermissions(exe.settingsFile(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsLocation)
