@@ -42,6 +42,21 @@ void applyOverrides(const Invocation &invocation)
     if (invocation.station)
         ModbusParams.Station = *invocation.station;
 }
+
+// --help and --version: a text for a person, or one JSON object with --json.
+void answerInformation(const Invocation &invocation, const Report &report)
+{
+    const QString version
+        = platform::VersionString(QStringLiteral("FileVersion")).value_or(QString());
+    if (report.json()) {
+        const QJsonObject object = invocation.help
+            ? QJsonObject { { QStringLiteral("help"), HelpText() } }
+            : QJsonObject { { QStringLiteral("version"), version } };
+        WriteOutLine(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        return;
+    }
+    WriteOutLine((invocation.help ? HelpText() : QStringLiteral("vk280ctl ") + version).toUtf8());
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -56,17 +71,7 @@ int main(int argc, char *argv[])
     try {
         const Invocation invocation = ParseInvocation(arguments);
         if (invocation.help || invocation.version) {
-            const QString version
-                = platform::VersionString(QStringLiteral("FileVersion")).value_or(QString());
-            const QString key
-                = invocation.help ? QStringLiteral("help") : QStringLiteral("version");
-            const QString text = invocation.help ? HelpText() : version;
-            if (report.json())
-                WriteOutLine(
-                    QJsonDocument(QJsonObject { { key, text } }).toJson(QJsonDocument::Compact));
-            else
-                WriteOutLine(invocation.help ? text.toUtf8()
-                                             : QStringLiteral("vk280ctl %1").arg(text).toUtf8());
+            answerInformation(invocation, report);
             return int(ExitCode::Success);
         }
         // The link layer's boxes (no library, a port that does not open) become error lines.
