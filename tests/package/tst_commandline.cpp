@@ -68,7 +68,10 @@ void TestCommandLine::unknownOptionIsRefused()
     tool.start(QStringLiteral(VK280_VIEW_PATH), { QStringLiteral("--no-such-option") });
     QVERIFY(tool.waitForFinished(20000));
     QCOMPARE(tool.exitCode(), 1);
-    QVERIFY(tool.readAllStandardError().contains("Unknown option 'no-such-option'"));
+    // In Russian, as Qt's own texts are once its translation is loaded.
+    const QString error = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("Неизвестный параметр «no-such-option»")),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
