@@ -297,15 +297,19 @@ void TestKalvexSim::lateReplyWithinTheTimeoutIsOnlySlow()
 void TestKalvexSim::lateWriteAcknowledgementIsNotTakenForAnother()
 {
     // A write's reply echoes its first register and count: the late acknowledgement of the write
-    // to 272 comes while the write to 273 (held 150 ms) waits for its own, and is refused.
+    // to 272 comes while the write to 273 (held 600 ms) waits for its own, and is refused.
+    const qsizetype linesBefore = sim->logLines().size();
     kalvex->SetTout(100);
-    QCOMPARE(sim->control("late 200 1"), QStringLiteral("ok"));
+    QCOMPARE(sim->control("late 300 1"), QStringLiteral("ok"));
     uint16_t value = 700;
     QCOMPARE(kalvex->invoke_modb(station, writeFunction, 272, 1, &value), 14);
-    QCOMPARE(sim->control("delay 150"), QStringLiteral("ok"));
+    QCOMPARE(sim->control("delay 600"), QStringLiteral("ok"));
+    kalvex->SetTout(1000);
     value = 1;
     QCOMPARE(kalvex->invoke_modb(station, writeFunction, 273, 1, &value), KALVEX_BAD_REPLY);
     QCOMPARE(sim->control("clear"), QStringLiteral("ok"));
+    // Both acknowledgements have gone out; what is left of them is flushed by the next request.
+    QVERIFY(waitForLogLines(linesBefore + 2));
     kalvex->SetTout(normalTimeoutMs);
     QCOMPARE(kalvex->invoke_modb(station, writeFunction, 273, 1, &value), 0);
     QCOMPARE(simValue(273), QStringLiteral("1"));
