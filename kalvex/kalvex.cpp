@@ -60,7 +60,7 @@ struct PortState
     // The device failed: the next call opens it afresh before sending.
     bool reopen = false;
     int32_t timeoutMs = 500;
-    // Set by a failed try: a late or broken reply may still be on its way.
+    // Set by a try whose reply was broken: the rest of it may still be on its way.
     std::optional<kalvex::Settling> settling;
 };
 
@@ -93,19 +93,26 @@ kalvex::SettleClock::duration quietInterval()
                                                    characters);
 }
 
-// After a try that failed on the line, the next request waits until whatever is left of the
-// reply (or a reply that comes late) has passed, but never longer than one time-out.
+// After a try whose reply came broken (bad CRC, malformed), the next request first lets the
+// rest of that reply pass: until the line has been quiet a while, but no longer than the
+// longest frame takes on the line. A try that got no answer leaves nothing to wait for here:
+// a reply that comes later still is the tool's to recognise (the flush before every request
+// drops what came in between), and waiting a time-out for it would double every failed try.
 void noteFailure(int32_t code)
 {
     if (code == KALVEX_LINK_FAILURE) {
         state.reopen = true;
         return;
     }
-    if (code != KALVEX_NO_ANSWER && code != KALVEX_CRC_ERROR && code != KALVEX_BAD_REPLY)
+    if (code != KALVEX_CRC_ERROR && code != KALVEX_BAD_REPLY)
         return;
     const auto now = kalvex::SettleClock::now();
-    state.settling = kalvex::Settling { now + std::chrono::milliseconds(state.timeoutMs),
-                                        quietInterval(), code != KALVEX_NO_ANSWER, now };
+    const auto longestFrame
+        = std::chrono::microseconds(int64_t(MODBUS_RTU_MAX_ADU_LENGTH) * bitsPerCharacter
+                                    * 1'000'000 / std::max(state.baud, 1));
+    const auto longest = std::min<kalvex::SettleClock::duration>(
+        std::chrono::milliseconds(state.timeoutMs), longestFrame + quietInterval());
+    state.settling = kalvex::Settling { now + longest, quietInterval(), now };
 }
 
 // Throws away bytes waiting in the input; false when the device has gone (it then fails every
@@ -140,7 +147,39 @@ bool prepareLine(int &error)
     return state.line != nullptr;
 }
 
-int32_t transact(uint8_t function, uint16_t first, uint16_t count, uint16_t *data)
+// Function 16 over RTU, with the reply's echo checked: libmodbus matches a write's reply by
+// its count alone, so a late acknowledgement of an earlier write of as many registers would
+// pass for this one's. Returns count, or -1 with errno set as libmodbus sets it.
+int writeRegistersChecked(uint8_t station, uint16_t first, uint16_t count, const uint16_t *data)
+{
+    uint8_t request[7 + 2 * MODBUS_MAX_WRITE_REGISTERS];
+    const uint8_t head[] = { station,           writeMultipleRegisters, uint8_t(first >> 8),
+                             uint8_t(first),    uint8_t(count >> 8),    uint8_t(count),
+                             uint8_t(2 * count) };
+    std::copy(std::begin(head), std::end(head), request);
+    for (uint16_t i = 0; i < count; ++i) {
+        request[7 + 2 * i] = uint8_t(data[i] >> 8);
+        request[8 + 2 * i] = uint8_t(data[i]);
+    }
+    if (modbus_send_raw_request(state.line, request, 7 + 2 * count) < 0)
+        return -1;
+    uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
+    if (modbus_receive_confirmation(state.line, reply) < 0)
+        return -1;
+    constexpr uint8_t exceptionFlag = 0x80;
+    constexpr uint8_t lastException = 8;
+    if (reply[0] == station && reply[1] == (writeMultipleRegisters | exceptionFlag)) {
+        errno = reply[2] >= 1 && reply[2] <= lastException ? MODBUS_ENOBASE + reply[2] : EMBBADEXC;
+        return -1;
+    }
+    if (!std::equal(head, head + 6, reply)) {
+        errno = EMBBADDATA;
+        return -1;
+    }
+    return count;
+}
+
+int32_t transact(uint8_t station, uint8_t function, uint16_t first, uint16_t count, uint16_t *data)
 {
     if (function == readHoldingRegisters) {
         // The caller's array sees nothing unless the whole reply was good.
@@ -150,6 +189,10 @@ int32_t transact(uint8_t function, uint16_t first, uint16_t count, uint16_t *dat
             std::copy_n(received, count, data);
         return rc;
     }
+    // Over TCP the transaction number ties a reply to its request, and libmodbus checks it.
+    constexpr int rtuHeaderLength = 1;
+    if (modbus_get_header_length(state.line) == rtuHeaderLength)
+        return writeRegistersChecked(station, first, count, data);
     return modbus_write_registers(state.line, first, count, data);
 }
 
@@ -207,7 +250,7 @@ int32_t KALVEX_CALL invoke_modb(uint8_t station, uint8_t function, uint16_t firs
         return KALVEX_LINK_FAILURE;
     }
     modbus_set_slave(state.line, station);
-    const int rc = transact(function, first, count, data);
+    const int rc = transact(station, function, first, count, data);
     if (rc == count)
         return 0;
     error = errno;

@@ -17,12 +17,15 @@
  * invoke_modb(station, function, first, count, data): one transaction with function 3 (fills
  *   data[0..count) on success only) or 16 (sends data[0..count)). Stations are 1..247.
  *   Returns 0, an exception code 1..8 of the module, or one of the codes below.
- *   Before every request bytes waiting in the input are thrown away. After a try that failed on the line (no answer,
- *   CRC error, malformed reply) the next request first waits for the line to settle: bytes
- *   that arrive are thrown away until none has come for 50 ms (at least four character times
- *   at a slow speed), and if none comes at all, until one time-out has passed since the
- *   failure. So a reply that comes late, up to one time-out after the failure, is not taken
- *   for the next one's; a call that follows a failure at once may take up to two time-outs.
+ *   Before every request bytes waiting in the input are thrown away. After a try whose reply
+ *   came broken (CRC error, malformed reply) the next request first lets the rest of it pass:
+ *   bytes that arrive are thrown away until none has come for 50 ms (at least four character
+ *   times at a slow speed), for no longer than the longest frame takes on the line. After no
+ *   answer nothing is waited for: a reply to function 3 carries no register address, so a
+ *   reply that comes later than the time-out can be taken for the next read of as many
+ *   registers, and telling that apart is the caller's business. A reply to function 16 over a
+ *   serial line must echo the request's first register and count; one that does not (the late
+ *   acknowledgement of another write) is KALVEX_BAD_REPLY.
  *   After KALVEX_LINK_FAILURE, or when that check finds the device hung up (adapter pulled and
  *   plugged back, the far end of a pty gone and made again), the call re-opens the device of
  *   the last init_comm with the same speed, parity and time-out before sending; opening never
@@ -71,7 +74,8 @@ enum {
     KALVEX_PORT_NOT_OPEN = 19,
     KALVEX_LINK_FAILURE = 20, /* the device failed (e.g. EIO: adapter pulled, pty closed),
                                  or is still away when the call opens it again */
-    KALVEX_BAD_REPLY = 21 /* wrong station, function or length, or an exception
+    KALVEX_BAD_REPLY = 21 /* wrong station, function or length, a write's reply that
+                             echoes another first register or count, or an exception
                              code outside 1..8 */
 };
 

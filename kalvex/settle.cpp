@@ -42,20 +42,15 @@ timespec timespecOf(SettleClock::duration duration)
 
 void settleLine(int fd, const Settling &settling)
 {
-    bool bytesSeen = settling.bytesSeen;
     SettleClock::time_point lastByte = settling.since;
     for (;;) {
         const int discarded = discardWaiting(fd);
         if (discarded < 0)
             return;
         const SettleClock::time_point now = SettleClock::now();
-        if (discarded > 0) {
-            bytesSeen = true;
+        if (discarded > 0)
             lastByte = now;
-        }
-        const SettleClock::time_point end = bytesSeen
-            ? std::min(settling.deadline, lastByte + settling.quiet)
-            : settling.deadline;
+        const SettleClock::time_point end = std::min(settling.deadline, lastByte + settling.quiet);
         if (now >= end)
             return;
         pollfd entry { fd, POLLIN, 0 };

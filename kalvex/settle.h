@@ -1,4 +1,4 @@
-// Waiting out a late reply before the next request goes out.
+// Letting the rest of a broken reply pass before the next request goes out.
 #pragma once
 
 #include <chrono>
@@ -7,17 +7,15 @@ namespace kalvex {
 
 using SettleClock = std::chrono::steady_clock;
 
-// What a failed try leaves behind: the rest of a broken reply may still be coming, or a late
-// reply not yet begun.
+// What a try whose reply failed its checks leaves behind: the rest of that reply may still be
+// coming.
 struct Settling
 {
     // The wait never goes past this.
     SettleClock::time_point deadline;
-    // No byte for this long ends the wait once bytes have come.
+    // No byte for this long ends the wait.
     SettleClock::duration quiet;
-    // Bytes came just before `since` (a reply that failed its checks): the wait may end after
-    // `quiet`. Otherwise it lasts until a byte comes, or to the deadline.
-    bool bytesSeen = false;
+    // When the last byte of the broken reply came.
     SettleClock::time_point since;
 };
 

@@ -1,5 +1,6 @@
 #include "link/busscan.h"
 
+#include "link/latereply.h"
 #include "link/linklibrary.h"
 #include "link/modbusparams.h"
 #include "link/registers.h"
@@ -25,6 +26,7 @@ qint32 probe(quint8 station, quint16 reg, quint16 &value)
 {
     quint16 word = 0;
     const qint32 code = LinkLibrary().invoke_modb(station, ReadHoldingRegisters, reg, 1, &word);
+    NoteLinkTry(code);
     if (code == 0)
         value = word;
     return code;

@@ -3,6 +3,7 @@
 #include "common/exception.h"
 #include "kalvex/kalvex.h"
 #include "link/commerror.h"
+#include "link/latereply.h"
 #include "link/linklibrary.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
@@ -12,24 +13,49 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 constexpr quint8 FunctionReadHoldingRegisters = 3;
 constexpr quint8 FunctionWriteMultipleRegisters = 16;
 
+// An answer that kept changing: the read gives up as on a reply it cannot use.
+constexpr qint32 UnconfirmedAnswer = KALVEX_BAD_REPLY;
+
 // One transaction with tries. Tries go back to back: each is bounded by the library's answer
 // time-out. A try count of 0 would report a failure that never happened, so at least one try
 // is made.
+// For a while after any failed try, a late reply to an earlier request may stand in for the
+// one asked for, and a read's reply cannot show which request it answers: the read then counts
+// only when two answers in a row agree. An answer unlike the one before is not a failed try,
+// but after TryCount + 1 of them the read gives up.
 void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
 {
     const quint16 tries = std::max<quint16>(ModbusParams.TryCount, 1);
+    const bool read = function == FunctionReadHoldingRegisters;
+    std::vector<quint16> unconfirmed;
+    int failed = 0;
+    int answers = 0;
     qint32 code = 0;
-    for (quint16 attempt = 0; attempt < tries; ++attempt) {
-        const TrafficTry tryNumber(attempt + 1);
+    for (;;) {
+        const TrafficTry tryNumber(quint16(failed + answers + 1));
         code = LinkLibrary().invoke_modb(ModbusParams.Station, function, first, count, data);
-        if (code == 0) {
+        NoteLinkTry(code);
+        if (code != 0) {
+            unconfirmed.clear();
+            if (++failed >= tries)
+                break;
+            continue;
+        }
+        if (!read || !LateRepliesPossible()
+            || (!unconfirmed.empty() && std::equal(unconfirmed.begin(), unconfirmed.end(), data))) {
             ReportLinkState(0);
             return;
+        }
+        unconfirmed.assign(data, data + count);
+        if (++answers > tries) {
+            code = UnconfirmedAnswer;
+            break;
         }
     }
     ReportLinkState(code);

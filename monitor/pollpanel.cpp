@@ -4,6 +4,7 @@
 #include "common/intparse.h"
 #include "common/keyfilter.h"
 #include "link/commerror.h"
+#include "link/latereply.h"
 #include "link/linklibrary.h"
 #include "link/modbusparams.h"
 #include "link/registers.h"
@@ -104,8 +105,10 @@ void TPollPanel::btPollClick()
         Sampled(false);
         if (ui->cbUseHotlink->isChecked()) {
             indicator->linkUp = false;
-            tmLink.setEnabled(true);
             tmLinkTimer();
+            // That was the first step; the supervision's next one comes a full period after
+            // it, not at once for a period that ran out while this handler blocked.
+            cbUseHotlinkClick();
         }
     }
 }
@@ -119,7 +122,11 @@ bool TPollPanel::LinkProbe()
 {
     quint16 discarded = 0;
     for (int attempt = 0; attempt < ProbeAttempts; ++attempt) {
-        if (LinkLibrary().invoke_modb(ModbusParams.Station, 3, RegModuleFlags, 1, &discarded) == 0)
+        const qint32 code
+            = LinkLibrary().invoke_modb(ModbusParams.Station, 3, RegModuleFlags, 1, &discarded);
+        // A failed probe's reply may still come, late, in place of a later read's.
+        NoteLinkTry(code);
+        if (code == 0)
             return true;
     }
     return false;

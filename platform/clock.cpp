@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <chrono>
+
 namespace platform {
 namespace {
 SleepHook &sleepHook()
@@ -19,6 +21,12 @@ TodayHook &todayHook()
 NowHook &nowHook()
 {
     static NowHook hook;
+    return hook;
+}
+
+SteadyClockHook &steadyClockHook()
+{
+    static SteadyClockHook hook;
     return hook;
 }
 } // namespace
@@ -54,6 +62,20 @@ QDateTime Now()
 void SetNowHook(NowHook hook)
 {
     nowHook() = std::move(hook);
+}
+
+qint64 SteadyMs()
+{
+    if (steadyClockHook())
+        return steadyClockHook()();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SetSteadyClockHook(SteadyClockHook hook)
+{
+    steadyClockHook() = std::move(hook);
 }
 
 } // namespace platform

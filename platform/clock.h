@@ -22,4 +22,10 @@ QDateTime Now();
 using NowHook = std::function<QDateTime()>;
 void SetNowHook(NowHook hook);
 
+// Milliseconds on a clock that only moves forward, from any fixed point: for measuring how
+// long ago something happened. Tests stand in a clock they move themselves.
+qint64 SteadyMs();
+using SteadyClockHook = std::function<qint64()>;
+void SetSteadyClockHook(SteadyClockHook hook);
+
 } // namespace platform

@@ -7,7 +7,7 @@ using soak::FaultKind;
 
 namespace {
 
-// Longer than a failing poll cycle and its two probes (4.5 s), so the lost-link probes run too.
+// Longer than a failing poll cycle and its two probes (2.5 s), so the lost-link probes run too.
 constexpr int LongestHoldMs = 6000;
 constexpr int WarmUpHoldMs = 600;
 
@@ -94,7 +94,7 @@ Episode FaultPlan::make(FaultKind kind, int longestHoldMs)
         break;
     case FaultKind::Late:
         episode.commands
-            = { QStringLiteral("late %1 %2").arg(between(300, 1500)).arg(between(1, 4)) };
+            = { QStringLiteral("late %1 %2").arg(between(300, 2600)).arg(between(1, 4)) };
         break;
     case FaultKind::Restart:
         episode.holdMs = between(0, std::min(5000, longestHoldMs));

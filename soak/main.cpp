@@ -1,6 +1,7 @@
 // vk280_soak [SECONDS] [--seed N]: the main window, headless, polls vk280-sim through the real
 // libkalvex every 10 ms while a driver thread injects random faults; prints the figures and
-// exits 0 when the window came back after every fault, never hung and did not grow.
+// exits 0 when the window came back after every fault, never hung, never blocked longer than its
+// bound and did not grow.
 #include "faultdriver.h"
 #include "report.h"
 #include "soakshared.h"
@@ -34,8 +35,7 @@ constexpr std::int64_t BlockingBoundMs = 3 * 500 + 2 * 500;
 // The repaints inside a handler and the scheduling of this process and the module's on a busy
 // machine; never a whole extra time-out.
 constexpr std::int64_t BlockingSlackMs = 250;
-// Twice the longest handler the link library allows (each try after a failed one may wait a
-// time-out for a late reply first: 500 + 2 × 1000 + 2 × 1000 ms) plus the lost-link period.
+// Far beyond the longest handler allowed (the bound and its slack) plus the lost-link period.
 constexpr std::int64_t HangLimitMs = 10000;
 // Time the last fault may take to end and be recovered from, and for the window to close.
 constexpr int WindDownSeconds = 180;

@@ -34,6 +34,14 @@ QStringList SoakFailures(const SoakFigures &figures)
     const DriverResult &driver = *figures.driver;
     if (!driver.failure.isEmpty())
         failures.append(driver.failure);
+    if (figures.times->overBound > 0)
+        failures.append(QStringLiteral("%1 handler(s) blocked the window longer than %2 ms + %3 ms "
+                                       "slack, the longest %4")
+                            .arg(figures.times->overBound)
+                            .arg(figures.boundMs)
+                            .arg(figures.slackMs)
+                            .arg(ms(*std::max_element(figures.times->longestUs.begin(),
+                                                      figures.times->longestUs.end()))));
     if (figures.wrongReadings > 0)
         failures.append(QStringLiteral("%1 poll cycle(s) took values the module did not hold, "
                                        "the first: %2")

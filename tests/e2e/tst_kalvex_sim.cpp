@@ -46,8 +46,8 @@ private slots:
     void garbageFailsAndTheLinkRecovers_data();
     void garbageFailsAndTheLinkRecovers();
     void lateReplyIsNotTakenForTheNext();
-    void lateRepliesAreNeverTakenForALaterOne_data();
-    void lateRepliesAreNeverTakenForALaterOne();
+    void lateReplyWithinTheTimeoutIsOnlySlow();
+    void lateWriteAcknowledgementIsNotTakenForAnother();
     void refusedRequestsSendNothing_data();
     void refusedRequestsSendNothing();
     void vanishedModuleGivesUnknownCodeThenReopens();
@@ -277,49 +277,42 @@ void TestKalvexSim::lateReplyIsNotTakenForTheNext()
     QCOMPARE(value, 1);
 }
 
-void TestKalvexSim::lateRepliesAreNeverTakenForALaterOne_data()
+void TestKalvexSim::lateReplyWithinTheTimeoutIsOnlySlow()
 {
-    QTest::addColumn<QStringList>("faults");
-    QTest::addColumn<QList<int>>("registers"); // read one after the other
-    QTest::addColumn<QList<int>>("codes");
-
-    // The next reply, held 150 ms, would come after the late one.
-    QTest::newRow("one reply 600 ms late, then the next register")
-        << QStringList { "delay 150", "late 600 1" } << QList<int> { 768, 769 }
-        << QList<int> { 14, 0 };
-    QTest::newRow("every reply 600 ms late")
-        << QStringList { "late 600 100" } << QList<int> { 768, 769, 768, 769 }
-        << QList<int> { 14, 14, 14, 14 };
-    QTest::newRow("every reply held 600 ms, requests waiting their turn")
-        << QStringList { "delay 600" } << QList<int> { 768, 769, 768 } << QList<int> { 14, 14, 14 };
-    QTest::newRow("late within the time-out is only slow")
-        << QStringList { "late 300 2" } << QList<int> { 768, 769 } << QList<int> { 0, 0 };
-}
-
-void TestKalvexSim::lateRepliesAreNeverTakenForALaterOne()
-{
-    // The two registers hold values that tell them apart; a reply taken for a later request
-    // would show the other register's value, or pass a failed try off as a success.
-    QFETCH(QStringList, faults);
-    QFETCH(QList<int>, registers);
-    QFETCH(QList<int>, codes);
+    // Replies later than the time-out are the tool's to tell apart (it reads twice after a failed
+    // try); one within it is simply the answer.
     const QMap<int, uint16_t> values { { 768, 0x1111 }, { 769, 0x0005 } };
     for (auto it = values.begin(); it != values.end(); ++it)
         QCOMPARE(sim->control(QStringLiteral("set %1 %2").arg(it.key()).arg(it.value())),
                  QStringLiteral("ok"));
-    for (const QString &fault : faults)
-        QCOMPARE(sim->control(fault), QStringLiteral("ok"));
-    for (qsizetype i = 0; i < registers.size(); ++i) {
+    QCOMPARE(sim->control("late 300 2"), QStringLiteral("ok"));
+    for (const int reg : { 768, 769 }) {
         uint16_t value = sentinel;
-        const int32_t code = read(uint16_t(registers[i]), 1, &value);
-        QCOMPARE(code, codes[i]);
-        QCOMPARE(value, code == 0 ? values[registers[i]] : sentinel);
+        QCOMPARE(read(uint16_t(reg), 1, &value), 0);
+        QCOMPARE(value, values[reg]);
     }
-    QCOMPARE(sim->control("clear"), QStringLiteral("ok"));
-    uint16_t value = sentinel;
-    QCOMPARE(read(769, 1, &value), 0);
-    QCOMPARE(value, values[769]);
     QCOMPARE(sim->control("unset 768"), QStringLiteral("ok"));
+}
+
+void TestKalvexSim::lateWriteAcknowledgementIsNotTakenForAnother()
+{
+    // A write's reply echoes its first register and count: the late acknowledgement of the write
+    // to 272 comes while the write to 273 (held 600 ms) waits for its own, and is refused.
+    const qsizetype linesBefore = sim->logLines().size();
+    kalvex->SetTout(100);
+    QCOMPARE(sim->control("late 300 1"), QStringLiteral("ok"));
+    uint16_t value = 700;
+    QCOMPARE(kalvex->invoke_modb(station, writeFunction, 272, 1, &value), 14);
+    QCOMPARE(sim->control("delay 600"), QStringLiteral("ok"));
+    kalvex->SetTout(1000);
+    value = 1;
+    QCOMPARE(kalvex->invoke_modb(station, writeFunction, 273, 1, &value), KALVEX_BAD_REPLY);
+    QCOMPARE(sim->control("clear"), QStringLiteral("ok"));
+    // Both acknowledgements have gone out; what is left of them is flushed by the next request.
+    QVERIFY(waitForLogLines(linesBefore + 2));
+    kalvex->SetTout(normalTimeoutMs);
+    QCOMPARE(kalvex->invoke_modb(station, writeFunction, 273, 1, &value), 0);
+    QCOMPARE(simValue(273), QStringLiteral("1"));
 }
 
 void TestKalvexSim::refusedRequestsSendNothing_data()

@@ -97,7 +97,8 @@ void TestWindowSim::pollSilenceAndRecovery()
     mark = sim->logLines().size();
     QCOMPARE(sim->control(QStringLiteral("silence off")), QStringLiteral("ok"));
     poll->tmLinkTimer();
-    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x1", "R272x3" }));
+    // So soon after the failed probes the parameters count once two reads agree.
+    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QVERIFY(poll->chbPoll()->isChecked());
     QVERIFY(!poll->tmLink.enabled());
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
@@ -124,7 +125,7 @@ void TestWindowSim::moduleComesBackOnANewPort()
     QVERIFY2(sim->start(), qPrintable(sim->errorString()));
     QCOMPARE(sim->control(QStringLiteral("set 272 600")), QStringLiteral("ok"));
     poll->tmLinkTimer();
-    QCOMPARE(sim->transactions(0), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(sim->transactions(0), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
     QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
              QStringLiteral("600"));

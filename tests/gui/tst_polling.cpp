@@ -159,7 +159,8 @@ void TestPolling::cablePulledWhilePolling()
     module->command("silence off");
     module->poke(272, 400);
     poll->tmLinkTimer(); // back: parameters reloaded, polling resumed
-    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    // So soon after the failed probes the parameters count once two reads agree.
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QCOMPARE(control<QLineEdit>("edIntegTime")->text(), QStringLiteral("400"));
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
     QVERIFY(poll->chbPoll()->isChecked());
@@ -182,7 +183,7 @@ void TestPolling::pollButtonWithPollingOff()
     module->clear();
     module->command("silence off");
     poll->tmLinkTimer();
-    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QVERIFY(!poll->chbPoll()->isChecked());
     QVERIFY(!poll->tmPoll.enabled());
     QVERIFY(poll->tmLink.enabled());
@@ -199,7 +200,7 @@ void TestPolling::probeSucceedsAtSecondAttempt()
     module->clear();
     module->link.failNext(1, 17);
     poll->tmLinkTimer();
-    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R1024x1", "R272x3" }));
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R1024x1", "R272x3", "R272x3" }));
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
     QCOMPARE(poll->tmLink.interval(), 3000);
 }
@@ -222,7 +223,7 @@ void TestPolling::failedParameterReadKeepsLinkLost()
 
     module->clear();
     poll->tmLinkTimer(); // the next step tries again and succeeds
-    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QCOMPARE(module->timeouts(), QList<int> { 500 });
 }
 
@@ -265,7 +266,7 @@ void TestPolling::goodAccessDuringLossStillCompletesReturn()
 
     module->clear();
     poll->tmLinkTimer();
-    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QCOMPARE(module->timeouts(), QList<int> { 500 });
     QVERIFY(poll->chbPoll()->isChecked());
     QVERIFY(poll->tmPoll.enabled());
@@ -313,7 +314,7 @@ void TestPolling::stoppedPollingIsNotResumedLater()
     module->command("silence off");
     module->clear();
     poll->tmLinkTimer();
-    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3" }));
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QVERIFY(!poll->chbPoll()->isChecked());
     QVERIFY(!poll->tmPoll.enabled());
     QVERIFY(poll->tmLink.enabled());

@@ -114,29 +114,32 @@ void TestTrafficMonitor::pollingWithFaults()
     module->command("silence on");
     poll->btPollClick();
 
-    QCOMPARE(rows(),
-             QStringList({ "3 1024x3 c0 t1", "3 768x1 c0 t1", "3 769x1 c0 t1", "3 1024x3 c17 t1",
-                           "3 1024x3 c0 t2", "3 768x1 c0 t1", "3 769x1 c0 t1", "3 1024x3 c6 t1",
-                           "3 1024x3 c0 t2", "3 768x1 c0 t1", "3 769x1 c0 t1", "3 1024x3 c14 t1",
-                           "3 1024x3 c14 t2", "3 1024x3 c14 t3", "3 1024x1 c14 t1",
-                           "3 1024x1 c14 t1" }));
-    QCOMPARE(label("lbRequests"), QStringLiteral("16"));
-    QCOMPARE(label("lbAnswered"), QStringLiteral("9"));
+    QCOMPARE(
+        rows(),
+        // After a failed try each value counts once a second read agrees with it.
+        QStringList({ "3 1024x3 c0 t1",  "3 768x1 c0 t1",   "3 769x1 c0 t1",   "3 1024x3 c17 t1",
+                      "3 1024x3 c0 t2",  "3 1024x3 c0 t3",  "3 768x1 c0 t1",   "3 768x1 c0 t2",
+                      "3 769x1 c0 t1",   "3 769x1 c0 t2",   "3 1024x3 c6 t1",  "3 1024x3 c0 t2",
+                      "3 1024x3 c0 t3",  "3 768x1 c0 t1",   "3 768x1 c0 t2",   "3 769x1 c0 t1",
+                      "3 769x1 c0 t2",   "3 1024x3 c14 t1", "3 1024x3 c14 t2", "3 1024x3 c14 t3",
+                      "3 1024x1 c14 t1", "3 1024x1 c14 t1" }));
+    QCOMPARE(label("lbRequests"), QStringLiteral("22"));
+    QCOMPARE(label("lbAnswered"), QStringLiteral("15"));
     QCOMPARE(label("lbNoAnswer"), QStringLiteral("5"));
     QCOMPARE(label("lbCrc"), QStringLiteral("1"));
     QCOMPARE(label("lbExceptions"), QStringLiteral("1 (код 6: 1)"));
     QCOMPARE(label("lbOther"), QStringLiteral("0"));
     QVERIFY(label("lbResponseTime").startsWith(QStringLiteral("мин ")));
-    QVERIFY(label("lbRows").contains(QStringLiteral("16")));
+    QVERIFY(label("lbRows").contains(QStringLiteral("22")));
 
     QCOMPARE(cell(0, TrafficModel::Function), QStringLiteral("3 чтение"));
     QCOMPARE(cell(0, TrafficModel::Values).split(u' ').last(), QStringLiteral("12000"));
     QCOMPARE(cell(0, TrafficModel::Result), QStringLiteral("Успешно"));
     QCOMPARE(cell(3, TrafficModel::Result), QStringLiteral("Ошибка CRC!"));
     QCOMPARE(cell(4, TrafficModel::Try), QStringLiteral("2"));
-    QCOMPARE(cell(7, TrafficModel::Result), QStringLiteral("Устойство занято"));
-    QCOMPARE(cell(15, TrafficModel::Result), QStringLiteral("Нет ответа!"));
-    QCOMPARE(cell(15, TrafficModel::Values), QString());
+    QCOMPARE(cell(10, TrafficModel::Result), QStringLiteral("Устойство занято"));
+    QCOMPARE(cell(21, TrafficModel::Result), QStringLiteral("Нет ответа!"));
+    QCOMPARE(cell(21, TrafficModel::Values), QString());
 }
 
 void TestTrafficMonitor::shownAtTheRefreshTick()
@@ -195,8 +198,9 @@ void TestTrafficMonitor::clearEmptiesRowsAndCounters()
     QCOMPARE(label("lbRequests"), QStringLiteral("0"));
     QCOMPARE(label("lbCrc"), QStringLiteral("0"));
     QCOMPARE(label("lbResponseTime"), QStringLiteral("—"));
+    // Soon after the failed try each read is made twice.
     window->pollPanel()->btPollClick();
-    QCOMPARE(label("lbRequests"), QStringLiteral("3"));
+    QCOMPARE(label("lbRequests"), QStringLiteral("6"));
 }
 
 void TestTrafficMonitor::saveAsCsv_data()

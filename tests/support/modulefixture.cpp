@@ -1,5 +1,6 @@
 #include "modulefixture.h"
 
+#include "link/latereply.h"
 #include "link/linklibrary.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
@@ -18,12 +19,18 @@ ModuleFixture::ModuleFixture()
         sleeps.append(ms);
         module().advance(ms);
     });
+    // Time on the module's clock; each fixture starts long after the failed tries of the one
+    // before, so that a late reply is looked for only after a failure of its own test.
+    static qint64 epoch = 0;
+    epoch += 10 * LateReplyWindowMs;
+    platform::SetSteadyClockHook([this, start = epoch] { return start + qint64(module().now()); });
     clear();
 }
 
 ModuleFixture::~ModuleFixture()
 {
     platform::SetSleepHook({});
+    platform::SetSteadyClockHook({});
     SetLinkStateSink({});
     BindLinkLibrary({});
 }

@@ -1,4 +1,5 @@
 #include "common/timer.h"
+#include "platform/clock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -9,10 +10,13 @@ class TestTimer : public QObject
 {
     Q_OBJECT
 private slots:
+    void cleanup() { platform::SetSteadyClockHook({}); }
     void zeroIntervalNeverFires();
     void sameIntervalKeepsCountdown();
     void changedIntervalRestartsCountdown();
     void enablingTwiceKeepsCountdown();
+    void lateTickIsNotMadeUp_data();
+    void lateTickIsNotMadeUp();
 };
 
 namespace {
@@ -66,6 +70,42 @@ void TestTimer::enablingTwiceKeepsCountdown()
     Timer timer;
     runningTimer(timer, 1000)->setEnabled(true);
     QVERIFY2(remaining(timer) < 950, qPrintable(QString::number(remaining(timer))));
+}
+
+void TestTimer::lateTickIsNotMadeUp_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<bool>("ticks");
+
+    QTest::newRow("on time") << 0 << true;
+    QTest::newRow("half a period late") << 500 << true;
+    QTest::newRow("fell due during a block") << 501 << false;
+    QTest::newRow("several periods missed") << 4500 << false;
+}
+
+void TestTimer::lateTickIsNotMadeUp()
+{
+    // The wrapped QTimer's tick is handed over at a moment the test sets on the steady clock.
+    QFETCH(int, lateMs);
+    QFETCH(bool, ticks);
+    qint64 now = 100000;
+    platform::SetSteadyClockHook([&now] { return now; });
+    Timer timer;
+    timer.setInterval(1000);
+    timer.setEnabled(true);
+    QSignalSpy spy(&timer, &Timer::timeout);
+    QTimer *inner = timer.findChild<QTimer *>();
+    const auto deliverAt = [&](qint64 at) {
+        now = at;
+        QTimerEvent tick(inner->timerId());
+        QCoreApplication::sendEvent(inner, &tick);
+    };
+
+    deliverAt(101000 + lateMs);
+    QCOMPARE(spy.size(), ticks ? 1 : 0);
+    // After a dropped tick the next comes a full period later; an on-time one keeps the beat.
+    deliverAt(ticks ? 102000 : 102000 + lateMs);
+    QCOMPARE(spy.size(), ticks ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestTimer)

@@ -167,32 +167,34 @@ void TestTraffic::scriptedSequenceWithFaults()
              KALVEX_NO_ANSWER);
 
     QCOMPARE(briefs(),
-             QStringList({ "R1024x3 c0 t1", "R768x1 c2 t1", "R768x1 c0 t2", "R769x1 c17 t1",
-                           "R769x1 c17 t2", "R769x1 c17 t3", "W272x3 c0 t1", "R768x1 c20 t1",
-                           "R768x1 c0 t2", "R1024x1 c14 t1", "R1024x1 c14 t1" }));
+             // A read's answer after a failed try is confirmed by one more read.
+             QStringList({ "R1024x3 c0 t1", "R768x1 c2 t1", "R768x1 c0 t2", "R768x1 c0 t3",
+                           "R769x1 c17 t1", "R769x1 c17 t2", "R769x1 c17 t3", "W272x3 c0 t1",
+                           "R768x1 c20 t1", "R768x1 c0 t2", "R768x1 c0 t3", "R1024x1 c14 t1",
+                           "R1024x1 c14 t1" }));
     for (int row = 0; row < log->size(); ++row)
         QCOMPARE(log->at(row).station, ModbusParams.Station);
     QCOMPARE(log->at(0).values, std::vector<quint16>({ 0x0018, 1, 12345 }));
     QVERIFY(log->at(1).values.empty()); // an exception reply reads nothing
-    QVERIFY(log->at(3).values.empty());
-    QCOMPARE(log->at(6).values, std::vector<quint16>({ 100, 1, 2 }));
-    QCOMPARE(log->at(6).durationUs, 120000);
+    QVERIFY(log->at(4).values.empty());
+    QCOMPARE(log->at(7).values, std::vector<quint16>({ 100, 1, 2 }));
+    QCOMPARE(log->at(7).durationUs, 120000);
     QCOMPARE(log->at(0).durationUs, 0);
 
     const TrafficCounters &c = log->counters();
-    QCOMPARE(c.requests, 11);
-    QCOMPARE(c.answered, 4);
+    QCOMPARE(c.requests, 13);
+    QCOMPARE(c.answered, 6);
     QCOMPARE(c.noAnswer, 2);
     QCOMPARE(c.crc, 3);
     QCOMPARE(c.exceptions[1], 1);
     QCOMPARE(c.exceptionTotal(), 1);
     QCOMPARE(c.other, 1);
     QCOMPARE(c.answered + c.noAnswer + c.crc + c.exceptionTotal() + c.other, c.requests);
-    // Four good replies and one exception reply are timed; the delayed write is the longest.
-    QCOMPARE(c.timed, 5);
+    // Six good replies and one exception reply are timed; the delayed write is the longest.
+    QCOMPARE(c.timed, 7);
     QCOMPARE(c.minUs, 0);
     QCOMPARE(c.maxUs, 120000);
-    QCOMPARE(c.averageUs().value(), 24000.0);
+    QCOMPARE(c.averageUs().value(), 120000.0 / 7);
 }
 
 void TestTraffic::tapOnlyWhileListening()

@@ -2,6 +2,7 @@
 
 #include "kalvex/kalvex.h"
 #include "link/commerror.h"
+#include "link/latereply.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
 #include "link/registeraccess.h"
@@ -69,10 +70,14 @@ private slots:
     void protectedWrite();
     void restart_data();
     void restart();
+    void readAfterAFailedTry_data();
+    void readAfterAFailedTry();
+    void writeAfterAFailedTryIsNotRepeated();
 
 private:
     QList<qint32> linkStates;
     QList<unsigned> sleeps;
+    qint64 steadyMs = 0;
 };
 
 void TestRegisterAccess::init()
@@ -84,12 +89,16 @@ void TestRegisterAccess::init()
     sleeps.clear();
     SetLinkStateSink([this](qint32 code) { linkStates.append(code); });
     platform::SetSleepHook([this](unsigned milliseconds) { sleeps.append(milliseconds); });
+    // Every test starts long after the failed tries of the one before.
+    steadyMs += 10 * LateReplyWindowMs;
+    platform::SetSteadyClockHook([this] { return steadyMs; });
 }
 
 void TestRegisterAccess::cleanup()
 {
     SetLinkStateSink({});
     platform::SetSleepHook({});
+    platform::SetSteadyClockHook({});
 }
 
 void TestRegisterAccess::tries_data()
@@ -103,10 +112,11 @@ void TestRegisterAccess::tries_data()
     const QString noAnswer = QStringLiteral("Нет ответа!");
     QTest::newRow("never answers")
         << 3 << QList<qint32> {} << 3 << QList<qint32> { 14 } << noAnswer;
+    // An answer after a failed try counts once a second one agrees with it.
     QTest::newRow("exception 2, then answers")
-        << 3 << QList<qint32> { 2, 0 } << 2 << QList<qint32> { 0 } << QString();
+        << 3 << QList<qint32> { 2, 0, 0 } << 3 << QList<qint32> { 0 } << QString();
     QTest::newRow("answers on the last try")
-        << 3 << QList<qint32> { 17, 15, 0 } << 3 << QList<qint32> { 0 } << QString();
+        << 3 << QList<qint32> { 17, 15, 0, 0 } << 4 << QList<qint32> { 0 } << QString();
     QTest::newRow("the last try's code decides")
         << 3 << QList<qint32> { 14, 17, 6 } << 3 << QList<qint32> { 6 }
         << QStringLiteral("Устойство занято");
@@ -285,6 +295,78 @@ void TestRegisterAccess::restart()
     QCOMPARE(fakelink::Calls(), QList<Call>(calls, write(RegRestart, { CommandWord })));
     QCOMPARE(linkStates, states);
     QCOMPARE(sleeps, waits);
+}
+
+void TestRegisterAccess::readAfterAFailedTry_data()
+{
+    QTest::addColumn<qint64>("msSinceProbeFailed"); // -1: no failed try before the read
+    QTest::addColumn<QList<Reply>>("replies");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<QList<qint32>>("states");
+    QTest::addColumn<int>("value"); // -1: the read fails and leaves the destination
+
+    // Register 768 holds 0x1111, 769 holds 5: a late reply to 768 can stand in for 769's.
+    const Reply late768 { 0, { 0x1111 } };
+    const Reply own { 0, { 5 } };
+    const Reply noAnswer { KALVEX_NO_ANSWER, {} };
+    QTest::newRow("no failed try: the first answer counts")
+        << qint64(-1) << QList<Reply> { own } << 1 << QList<qint32> { 0 } << 5;
+    QTest::newRow("after a failed probe a late reply is not taken")
+        << qint64(0) << QList<Reply> { late768, own, own } << 3 << QList<qint32> { 0 } << 5;
+    QTest::newRow("after a failed probe two alike answers count")
+        << qint64(1000) << QList<Reply> { own, own } << 2 << QList<qint32> { 0 } << 5;
+    QTest::newRow("a failed try of its own, then a late reply")
+        << qint64(-1) << QList<Reply> { noAnswer, late768, own, own } << 4 << QList<qint32> { 0 }
+        << 5;
+    QTest::newRow("a failed try between two alike answers breaks the pair")
+        << qint64(-1) << QList<Reply> { noAnswer, late768, noAnswer, late768, own, own } << 6
+        << QList<qint32> { 0 } << 5;
+    QTest::newRow("answers that never agree fail the read")
+        << qint64(0) << QList<Reply> { late768, own, late768, own } << 4
+        << QList<qint32> { KALVEX_BAD_REPLY } << -1;
+    QTest::newRow("just inside the time a late reply may take")
+        << qint64(LateReplyWindowMs - 1) << QList<Reply> { late768, own, own } << 3
+        << QList<qint32> { 0 } << 5;
+    QTest::newRow("a failed try long enough ago")
+        << qint64(LateReplyWindowMs) << QList<Reply> { own } << 1 << QList<qint32> { 0 } << 5;
+}
+
+void TestRegisterAccess::readAfterAFailedTry()
+{
+    QFETCH(qint64, msSinceProbeFailed);
+    QFETCH(QList<Reply>, replies);
+    QFETCH(int, calls);
+    QFETCH(QList<qint32>, states);
+    QFETCH(int, value);
+
+    if (msSinceProbeFailed >= 0) {
+        NoteLinkTry(KALVEX_NO_ANSWER);
+        steadyMs += msSinceProbeFailed;
+    }
+    fakelink::Script(replies);
+    constexpr quint16 Untouched = 0xBEEF;
+    quint16 dest = Untouched;
+    const QString error = commErrorOf([&] { ReadRegisters(RegSlaveStatus, 1, &dest); });
+    QCOMPARE(fakelink::Calls(), QList<Call>(calls, read(RegSlaveStatus, 1)));
+    QCOMPARE(linkStates, states);
+    if (value < 0) {
+        QCOMPARE(error, QStringLiteral("Неизвестная ошибка связи!"));
+        QCOMPARE(dest, Untouched);
+    } else {
+        QCOMPARE(error, QString());
+        QCOMPARE(dest, quint16(value));
+    }
+}
+
+void TestRegisterAccess::writeAfterAFailedTryIsNotRepeated()
+{
+    // A write is not sent twice to confirm it: a second trigger or restart would act twice.
+    fakelink::Script({ Reply { KALVEX_NO_ANSWER, {} }, Reply { 0, {} } });
+    WriteRegister(RegHartTrigger, CommandWord);
+    QCOMPARE(fakelink::Calls(),
+             (QList<Call> { write(RegHartTrigger, { CommandWord }),
+                            write(RegHartTrigger, { CommandWord }) }));
+    QCOMPARE(linkStates, QList<qint32> { 0 });
 }
 
 QTEST_APPLESS_MAIN(TestRegisterAccess)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+// A reply to function 3 carries no register address: a reply that comes after its request has
+// given up can be taken for the reply to a later read of the same length, and nothing in it
+// tells. Every call of invoke_modb reports its outcome here; for a while after a try that
+// failed, a read is trusted only when two answers in a row agree (see ReadRegisters).
+
+// How long after a failed try a late reply is still looked for. Replies later than this after
+// their try gave up are not guarded against.
+inline constexpr qint64 LateReplyWindowMs = 5000;
+
+// Called with the result of every call of invoke_modb: register accesses and the link probe.
+void NoteLinkTry(qint32 code);
+
+// Whether a try failed less than LateReplyWindowMs ago, so a late reply may still come.
+bool LateRepliesPossible();
