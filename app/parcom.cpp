@@ -7,6 +7,8 @@
 #include "common/intparse.h"
 #include "common/keyfilter.h"
 #include "link/modbusparams.h"
+#include "link/networkport.h"
+#include "platform/inputbox.h"
 
 #include "ui_parcom.h"
 
@@ -45,11 +47,19 @@ TParCOM::TParCOM(QWidget *parent)
     ConnectGuarded(ui->btnSetByDefault, &QPushButton::clicked, this,
                    &TParCOM::btnSetByDefaultClick);
     ConnectGuarded(ui->btRefresh, &QPushButton::clicked, this, &TParCOM::btRefreshClick);
+    ConnectGuarded(ui->btNetwork, &QPushButton::clicked, this, &TParCOM::btNetworkClick);
+    ConnectGuarded(ui->cbPort, &QComboBox::currentIndexChanged, this, &TParCOM::portChanged);
+    ui->seTimeout->setRange(MinTimeout, MaxTimeout);
+    ui->seTries->setRange(MinTryCount, MaxTryCount);
+    ui->seTimeout->setValue(ModbusParams.Timeout);
+    ui->seTries->setValue(ModbusParams.TryCount);
 
     // Each item keeps its port name as data: a device's text carries its description too.
     comItems = ui->cbPort->count();
     for (int i = 0; i < comItems; ++i)
         ui->cbPort->setItemData(i, ui->cbPort->itemText(i));
+    if (IsNetworkPortName(ModbusParams.PortName))
+        gateway = ModbusParams.PortName;
     fillPortList(ModbusParams.PortName);
     const auto speed = std::find(std::begin(speeds), std::end(speeds), ModbusParams.Baud);
     ui->cbSpeed->setCurrentIndex(speed == std::end(speeds) ? -1 : int(speed - std::begin(speeds)));
@@ -78,7 +88,8 @@ void TParCOM::btOkClick()
         throw Exception(QStringLiteral("Не выбрана четность!"));
     }
     const quint8 parity = quint8(ui->cbParity->currentIndex());
-    if (ChangePortSettings(port, baud, parity, quint8(address)))
+    const LinkTiming timing { quint16(ui->seTimeout->value()), quint16(ui->seTries->value()) };
+    if (ChangePortSettings(port, baud, parity, quint8(address), timing))
         accept();
 }
 
@@ -88,6 +99,37 @@ void TParCOM::btnSetByDefaultClick()
     ui->cbSpeed->setCurrentIndex(ui->cbSpeed->findText(QStringLiteral("19200")));
     ui->cbParity->setCurrentIndex(ui->cbParity->findText(QStringLiteral("Even")));
     ui->edAddress->setText(QStringLiteral("1"));
+    ui->seTimeout->setValue(DefaultTimeout);
+    ui->seTries->setValue(DefaultTryCount);
+}
+
+void TParCOM::btNetworkClick()
+{
+    const QString current = selectedPort();
+    platform::InputBoxRequest request;
+    request.owner = this;
+    request.caption = QStringLiteral("Модуль за шлюзом");
+    request.prompt = QStringLiteral("Шлюз: tcp:УЗЕЛ:ПОРТ (Modbus TCP) или rtu-tcp:УЗЕЛ:ПОРТ (RTU "
+                                    "через TCP), например tcp:192.168.0.10:502");
+    request.text = IsNetworkPortName(current) ? current : QStringLiteral("tcp:");
+    const QString typed = platform::InputBox(request).trimmed();
+    if (typed == request.text.trimmed() && !ParseNetworkPortName(typed))
+        return;
+    const auto parsed = ParseNetworkPortName(typed);
+    if (!parsed)
+        throw Exception(QStringLiteral("Неверное имя шлюза: «%1». Нужно tcp:УЗЕЛ:ПОРТ или "
+                                       "rtu-tcp:УЗЕЛ:ПОРТ, порт от 1 до 65535, адрес IPv6 в "
+                                       "квадратных скобках.")
+                            .arg(typed));
+    gateway = NetworkPortName(*parsed);
+    fillPortList(gateway);
+}
+
+void TParCOM::portChanged()
+{
+    const bool serial = !IsNetworkPortName(selectedPort());
+    ui->cbSpeed->setEnabled(serial);
+    ui->cbParity->setEnabled(serial);
 }
 
 void TParCOM::btRefreshClick()
@@ -106,6 +148,8 @@ void TParCOM::fillPortList(const QString &select)
         ui->cbPort->addItem(text, port.name);
         ui->cbPort->setItemData(ui->cbPort->count() - 1, text, Qt::ToolTipRole);
     }
+    if (!gateway.isEmpty())
+        ui->cbPort->addItem(gateway, gateway);
     ui->cbPort->setCurrentIndex(ui->cbPort->findData(select));
     // The closed list keeps its width; the open one shows long device names whole.
     QAbstractItemView *list = ui->cbPort->view();

@@ -19,15 +19,20 @@ private:
     void btOkClick();
     void btnSetByDefaultClick();
     void btRefreshClick();
+    void btNetworkClick();
 
-    // The COM items of the form, then the serial devices present now; `select` is selected
-    // when it is one of them, else nothing is.
+    // The COM items of the form, then the serial devices present now, then the gateway entered
+    // or in force; `select` is selected when it is one of them, else nothing is.
     void fillPortList(const QString &select);
+    // Speed and parity are the gateway's business: they are greyed while one is chosen.
+    void portChanged();
     // The port name of the selected item; empty when none is selected.
     QString selectedPort() const;
 
     Ui::TParCOM *ui;
     int comItems = 0;
+    // The gateway of the port list ("tcp:HOST:PORT"); empty when there is none.
+    QString gateway;
 };
 
 extern TParCOM *ParCOM;

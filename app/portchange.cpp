@@ -5,9 +5,14 @@
 #include "link/linklibrary.h"
 #include "link/modbusparams.h"
 
-bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 station)
+bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 station,
+                        LinkTiming timing)
 {
+    // OpenPort gives the library the time-out in force: the new one, while it is tried.
+    const quint16 timeoutInForce = ModbusParams.Timeout;
+    ModbusParams.Timeout = timing.timeout;
     if (!OpenPort(port, baud, parity)) {
+        ModbusParams.Timeout = timeoutInForce;
         // A link library may close the working port before it tries the new one: go back to
         // the port in force, and say so in the port line only when that fails too.
         const bool reopened
@@ -21,6 +26,7 @@ bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 
     ModbusParams.PortName = port;
     ModbusParams.Baud = baud;
     ModbusParams.Parity = parity;
+    ModbusParams.TryCount = timing.tryCount;
     if (frmMain)
         frmMain->ShowPortState(true);
     SaveModbusParams();

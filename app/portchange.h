@@ -1,8 +1,18 @@
 #pragma once
 
+#include "link/modbusparams.h"
+
 #include <QString>
 
 // Tries a port setting by re-opening the port. When the port opens the setting is put in
 // force, shown in the port line and saved; when it does not, the port in force is re-opened
 // and nothing is kept. Used by the port dialog and by the bus scan's choice of a module.
-bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 station);
+// The answer time-out and the tries per access go with the port: the time-out is given to the
+// library when the port opens, and both are kept only when it opens.
+struct LinkTiming
+{
+    quint16 timeout = ModbusParams.Timeout;
+    quint16 tryCount = ModbusParams.TryCount;
+};
+bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 station,
+                        LinkTiming timing = {});

@@ -1,11 +1,20 @@
 #include "app/portstate.h"
 
 #include "link/modbusparams.h"
+#include "link/networkport.h"
 
 QString PortStateText(bool open)
 {
-    return (open ? QStringLiteral("Открыт ") : QStringLiteral("Закрыт ")) + ModbusParams.PortName
-        + QStringLiteral("  ") + QString::number(ModbusParams.Baud) + QStringLiteral(" бод ")
-        + ParityName(ModbusParams.Parity) + QStringLiteral(" Адрес ")
-        + QString::number(ModbusParams.Station);
+    QString text = (open ? QStringLiteral("Открыт ") : QStringLiteral("Закрыт "))
+        + ModbusParams.PortName + QStringLiteral("  ");
+    // A gateway keeps the line's speed and parity itself: ours would mean nothing there.
+    if (!IsNetworkPortName(ModbusParams.PortName))
+        text += QString::number(ModbusParams.Baud) + QStringLiteral(" бод ")
+            + ParityName(ModbusParams.Parity) + u' ';
+    text += QStringLiteral("Адрес ") + QString::number(ModbusParams.Station);
+    if (ModbusParams.Timeout != DefaultTimeout)
+        text += QStringLiteral("  Ответ %1 мс").arg(ModbusParams.Timeout);
+    if (ModbusParams.TryCount != DefaultTryCount)
+        text += QStringLiteral("  Попыток %1").arg(ModbusParams.TryCount);
+    return text;
 }

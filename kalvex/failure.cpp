@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -48,6 +49,28 @@ std::string groupToJoin(const std::string &device)
     return found->gr_name;
 }
 
+int32_t reasonForNetworkError(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+        return KALVEX_REASON_REFUSED;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN:
+        return KALVEX_REASON_UNREACHABLE;
+    case ETIMEDOUT:
+        return KALVEX_REASON_CONNECT_TIMEOUT;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE:
+    case ENOTCONN:
+        return KALVEX_REASON_CONNECTION_LOST;
+    default:
+        return KALVEX_REASON_OTHER;
+    }
+}
+
 } // namespace
 
 int32_t reasonForError(int error)
@@ -81,6 +104,21 @@ KalvexFailure describeDeviceFailure(const std::string &device, int error)
     copyCut(failure.osMessage, std::strerror(error));
     if (failure.reason == KALVEX_REASON_NO_PERMISSION)
         copyCut(failure.group, groupToJoin(device));
+    return failure;
+}
+
+KalvexFailure describeNetworkFailure(const std::string &name, const ConnectError &error)
+{
+    if (error.resolverError != 0) {
+        // Whatever the resolver says (no such name, no address, no answer from the name
+        // server), the engineer's remedy is the same: check the name.
+        KalvexFailure failure = describeRefusal(KALVEX_REASON_HOST_NOT_FOUND, name);
+        copyCut(failure.osMessage, gai_strerror(error.resolverError));
+        return failure;
+    }
+    KalvexFailure failure = describeRefusal(reasonForNetworkError(error.error), name);
+    failure.osError = error.error;
+    copyCut(failure.osMessage, std::strerror(error.error));
     return failure;
 }
 

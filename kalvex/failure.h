@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kalvex/kalvex.h"
+#include "networkline.h"
 
 #include <string>
 
@@ -14,6 +15,9 @@ int32_t reasonForError(int error);
 // the group that owns it is named if the process is not in it, so the remedy can say which
 // group to join.
 KalvexFailure describeDeviceFailure(const std::string &device, int error);
+
+// A gateway `name` ("tcp:HOST:PORT") that could not be reached or was lost in use.
+KalvexFailure describeNetworkFailure(const std::string &name, const ConnectError &error);
 
 // A failure found before any device was tried: a name that names none, settings out of range.
 KalvexFailure describeRefusal(int32_t reason, const std::string &device);

@@ -1,7 +1,9 @@
-// The five entry points of the link library over one libmodbus RTU context.
+// The five entry points of the link library over one libmodbus context: RTU on a serial device,
+// or a gateway on the network.
 #include "kalvex/kalvex.h"
 
 #include "failure.h"
+#include "networkline.h"
 #include "portname.h"
 #include "resultcode.h"
 #include "serialline.h"
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <type_traits>
 
@@ -49,12 +52,17 @@ constexpr uint32_t byteTimeoutUs = 50'000;
 constexpr int bitsPerCharacter = 11;
 // Quiet for this many characters, a reply has ended (on a line without USB pauses).
 constexpr int quietCharacters = 4;
+// Connecting to a gateway may take a round trip or two more than an answer: never less.
+constexpr int32_t minimumConnectTimeoutMs = 1000;
 
 struct PortState
 {
     modbus_t *line = nullptr;
-    // What init_comm opened; empty while no port is open.
+    // What init_comm opened (the device path, or the network name); empty while no port is
+    // open.
     std::string device;
+    // Set when `device` is a gateway on the network.
+    std::optional<kalvex::NetworkEndpoint> network;
     int32_t baud = 0;
     char parity = 'N';
     // The device failed: the next call opens it afresh before sending.
@@ -75,18 +83,48 @@ void applyTimeouts()
     modbus_set_byte_timeout(state.line, 0, byteTimeoutUs);
 }
 
+void closeLine()
+{
+    if (state.network)
+        kalvex::closeNetworkLine(state.line);
+    else
+        kalvex::closeSerialLine(state.line);
+    state.line = nullptr;
+}
+
+// Opens what init_comm opened last; when that fails, the description of why.
+modbus_t *openLine(KalvexFailure &failure)
+{
+    if (state.network) {
+        kalvex::ConnectError error;
+        modbus_t *line = kalvex::openNetworkLine(
+            *state.network, std::max(state.timeoutMs, minimumConnectTimeoutMs), error);
+        if (!line)
+            failure = kalvex::describeNetworkFailure(state.device, error);
+        return line;
+    }
+    int error = 0;
+    modbus_t *line = kalvex::openSerialLine(state.device, state.baud, state.parity, error);
+    if (!line)
+        failure = kalvex::describeDeviceFailure(state.device, error);
+    return line;
+}
+
 void closePort()
 {
-    kalvex::closeSerialLine(state.line);
+    closeLine();
     const int32_t timeoutMs = state.timeoutMs;
     state = PortState {};
     state.timeoutMs = timeoutMs;
 }
 
 // A reply has ended when no byte came for as long as the bytes of one reply may be apart, and
-// for at least a few character times at a slow speed.
+// for at least a few character times at a slow speed (a gateway's serial speed is not ours to
+// know: the first applies alone).
 kalvex::SettleClock::duration quietInterval()
 {
+    if (state.network)
+        return std::chrono::microseconds(byteTimeoutUs);
     const auto characters = std::chrono::microseconds(int64_t(quietCharacters) * bitsPerCharacter
                                                       * 1'000'000 / std::max(state.baud, 1));
     return std::max<kalvex::SettleClock::duration>(std::chrono::microseconds(byteTimeoutUs),
@@ -115,6 +153,18 @@ void noteFailure(int32_t code)
     state.settling = kalvex::Settling { now + longest, quietInterval(), now };
 }
 
+// Reads and throws away what a connection holds; false when the connection has failed.
+bool drainSocket(int fd)
+{
+    for (;;) {
+        char scratch[256];
+        const ssize_t n = recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (n > 0)
+            continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
 // Throws away bytes waiting in the input; false when the device has gone (it then fails every
 // call with EIO). A flush is asked for only when something is waiting: on a pseudo-terminal
 // even a flush of an empty input slowed short reads by a fifth (make bench).
@@ -123,13 +173,15 @@ bool dropStaleInput(int fd)
     int waiting = 0;
     if (ioctl(fd, FIONREAD, &waiting) != 0)
         return false;
-    return waiting == 0 || tcflush(fd, TCIFLUSH) == 0;
+    if (waiting == 0)
+        return true;
+    return state.network ? drainSocket(fd) : tcflush(fd, TCIFLUSH) == 0;
 }
 
 // Makes the line ready for a request: stale input gone, the device open. A device that hung
-// up (adapter pulled, the far end of a pty gone) fails the flush and is opened again; when
-// that fails, `error` says why.
-bool prepareLine(int &error)
+// up (adapter pulled, the far end of a pty gone) fails the flush and is opened again, a lost
+// connection is made again; when that fails, `failure` says why.
+bool prepareLine(KalvexFailure &failure)
 {
     if (state.line && !state.reopen) {
         if (state.settling)
@@ -138,9 +190,9 @@ bool prepareLine(int &error)
         if (dropStaleInput(modbus_get_socket(state.line)))
             return true;
     }
-    kalvex::closeSerialLine(state.line);
+    closeLine();
     state.settling.reset();
-    state.line = kalvex::openSerialLine(state.device, state.baud, state.parity, error);
+    state.line = openLine(failure);
     state.reopen = state.line == nullptr;
     if (state.line)
         applyTimeouts();
@@ -196,6 +248,33 @@ int32_t transact(uint8_t station, uint8_t function, uint16_t first, uint16_t cou
     return modbus_write_registers(state.line, first, count, data);
 }
 
+// init_comm of a gateway name: the speed and parity are checked as for a device, so a name
+// behaves the same whatever it names, and are otherwise the gateway's business.
+int32_t openNetwork(const char *port, int32_t baud, uint8_t parity)
+{
+    const auto endpoint = kalvex::networkEndpointForPort(port);
+    if (!endpoint) {
+        lastFailure = kalvex::describeRefusal(KALVEX_REASON_BAD_NAME, {});
+        return KALVEX_INVALID_REQUEST;
+    }
+    const auto parityLetter = kalvex::parityForIndex(parity);
+    if (!parityLetter || baud <= 0) {
+        lastFailure = kalvex::describeRefusal(KALVEX_REASON_BAD_SETTINGS, port);
+        return KALVEX_INVALID_REQUEST;
+    }
+    state.device = port;
+    state.network = *endpoint;
+    state.baud = baud;
+    state.parity = *parityLetter;
+    state.line = openLine(lastFailure);
+    if (!state.line) {
+        closePort();
+        return KALVEX_LINK_FAILURE;
+    }
+    applyTimeouts();
+    return 0;
+}
+
 } // namespace
 
 int32_t KALVEX_CALL init_comm(const char *port, int32_t baud, uint8_t parity)
@@ -203,6 +282,8 @@ int32_t KALVEX_CALL init_comm(const char *port, int32_t baud, uint8_t parity)
     closePort();
     lastFailure.reason = KALVEX_REASON_NONE;
     try {
+        if (kalvex::isNetworkPortName(port))
+            return openNetwork(port, baud, parity);
         const auto device = kalvex::devicePathForPort(port);
         if (!device) {
             lastFailure = kalvex::describeRefusal(KALVEX_REASON_BAD_NAME, {});
@@ -244,19 +325,22 @@ int32_t KALVEX_CALL invoke_modb(uint8_t station, uint8_t function, uint16_t firs
         return KALVEX_INVALID_REQUEST;
     if (state.device.empty())
         return KALVEX_PORT_NOT_OPEN;
-    int error = 0;
-    if (!prepareLine(error)) {
-        lastFailure = kalvex::describeDeviceFailure(state.device, error);
+    if (!prepareLine(lastFailure))
         return KALVEX_LINK_FAILURE;
-    }
     modbus_set_slave(state.line, station);
+    std::optional<kalvex::BrokenPipeGuard> quietPipe;
+    if (state.network)
+        quietPipe.emplace();
     const int rc = transact(station, function, first, count, data);
+    const int error = errno;
+    quietPipe.reset();
     if (rc == count)
         return 0;
-    error = errno;
     const int32_t code = rc < 0 ? kalvex::resultCodeForError(error) : KALVEX_BAD_REPLY;
     if (code == KALVEX_LINK_FAILURE)
-        lastFailure = kalvex::describeDeviceFailure(state.device, error);
+        lastFailure = state.network
+            ? kalvex::describeNetworkFailure(state.device, kalvex::ConnectError { error, 0 })
+            : kalvex::describeDeviceFailure(state.device, error);
     noteFailure(code);
     return code;
 }

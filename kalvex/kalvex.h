@@ -11,12 +11,20 @@
  *   device path when it contains "/"; "COMn" (n = 1..256, any case) is the device named by
  *   the environment variable KALVEX_COMn when that is set and not empty, else /dev/ttyS(n-1).
  *   A pseudo-terminal has no parity and is opened without, whatever the index. Rates
- *   without a classic termios code (28800) are set exactly. Returns 0 when open; otherwise
+ *   without a classic termios code (28800) are set exactly.
+ *   "tcp:HOST:PORT" connects to a Modbus TCP gateway (the station goes as the unit id) and
+ *   "rtu-tcp:HOST:PORT" to one that passes RTU frames through a plain TCP connection; HOST is
+ *   a name, an IPv4 address or an IPv6 address in brackets, PORT 1..65535; the prefix may be
+ *   in any case. Speed and parity are the gateway's business there: they are checked as for a
+ *   device and otherwise not used. Connecting waits the time-out, and at least 1 s.
+ *   Returns 0 when open; otherwise
  *   KALVEX_INVALID_REQUEST (empty or unknown name, baud <= 0, parity index above 2) or
- *   KALVEX_LINK_FAILURE (the device cannot be opened or set up), with no port left open.
+ *   KALVEX_LINK_FAILURE (the device cannot be opened or set up, the gateway cannot be
+ *   reached), with no port left open.
  * invoke_modb(station, function, first, count, data): one transaction with function 3 (fills
  *   data[0..count) on success only) or 16 (sends data[0..count)). Stations are 1..247.
- *   Returns 0, an exception code 1..8 of the module, or one of the codes below.
+ *   Returns 0, an exception code 1..8 of the module, or one of the codes below; a gateway's
+ *   exception 11 (the module behind it did not answer) is KALVEX_NO_ANSWER.
  *   Before every request bytes waiting in the input are thrown away. After a try whose reply
  *   came broken (CRC error, malformed reply) the next request first lets the rest of it pass:
  *   bytes that arrive are thrown away until none has come for 50 ms (at least four character
@@ -28,7 +36,8 @@
  *   acknowledgement of another write) is KALVEX_BAD_REPLY.
  *   After KALVEX_LINK_FAILURE, or when that check finds the device hung up (adapter pulled and
  *   plugged back, the far end of a pty gone and made again), the call re-opens the device of
- *   the last init_comm with the same speed, parity and time-out before sending; opening never
+ *   the last init_comm with the same speed, parity and time-out before sending (a gateway
+ *   whose connection was lost is connected to again); opening never
  *   waits for the device. While the device stays away each call tries once and returns
  *   KALVEX_LINK_FAILURE at once; KALVEX_PORT_NOT_OPEN means only that no init_comm was
  *   made or the last one failed.
@@ -89,15 +98,21 @@ enum {
     KALVEX_REASON_NO_PERMISSION = 4, /* the user may not open the device */
     KALVEX_REASON_BUSY = 5, /* another program holds the device exclusively */
     KALVEX_REASON_NOT_SERIAL = 6, /* the path is a file, a folder or another device */
-    KALVEX_REASON_OTHER = 7 /* any other error of the system; see osError */
+    KALVEX_REASON_OTHER = 7, /* any other error of the system; see osError */
+    /* A gateway on the network ("tcp:HOST:PORT"); device holds the name. */
+    KALVEX_REASON_HOST_NOT_FOUND = 8, /* the host name resolves to no address */
+    KALVEX_REASON_REFUSED = 9, /* nothing listens at that port */
+    KALVEX_REASON_UNREACHABLE = 10, /* no route to the host or its network */
+    KALVEX_REASON_CONNECT_TIMEOUT = 11, /* the host did not take the connection in time */
+    KALVEX_REASON_CONNECTION_LOST = 12 /* the gateway closed or reset the connection */
 };
 
 typedef struct KalvexFailure
 {
     int32_t reason; /* KALVEX_REASON_* */
     int32_t osError; /* the system's error number (errno), 0 when none */
-    char device[256]; /* the device path tried; empty for KALVEX_REASON_BAD_NAME; a longer
-                         path is cut; always zero-terminated */
+    char device[256]; /* the device path or gateway name tried; empty for
+                         KALVEX_REASON_BAD_NAME; a longer path is cut; always zero-terminated */
     char group[64]; /* KALVEX_REASON_NO_PERMISSION: the group that owns the device when the
                        process is not in it; empty when it is, when unknown, and otherwise */
     char osMessage[128]; /* the system's words for osError, in the process's locale */

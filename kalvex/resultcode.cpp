@@ -14,6 +14,8 @@ int32_t resultCodeForError(int error)
     if (error >= MODBUS_ENOBASE + firstException && error <= MODBUS_ENOBASE + lastException)
         return error - MODBUS_ENOBASE;
     switch (error) {
+    // A gateway's word for a module that did not answer on its line.
+    case EMBXGTAR:
     case ETIMEDOUT:
         return KALVEX_NO_ANSWER;
     case EMBBADCRC:

@@ -2,12 +2,19 @@
 
 #include "kalvex/kalvex.h"
 #include "link/linklibrary.h"
+#include "link/modbusparams.h"
+#include "link/networkport.h"
 
 #include <QFile>
 
 static_assert(LinkNoAnswer == KALVEX_NO_ANSWER);
 
 namespace {
+bool isUnknownCode(qint32 code)
+{
+    return code <= 0 || (code >= 9 && code <= 13) || code > KALVEX_CRC_ERROR;
+}
+
 QString firstLine(qint32 code)
 {
     switch (code) {
@@ -36,7 +43,9 @@ QString secondLine(qint32 code)
     case KALVEX_PORT_NOT_OPEN:
         return QStringLiteral("порт не открыт");
     case KALVEX_LINK_FAILURE:
-        return QStringLiteral("устройство отключено");
+        return IsNetworkPortName(ModbusParams.PortName)
+            ? QStringLiteral("соединение со шлюзом прервано")
+            : QStringLiteral("устройство отключено");
     default:
         return {};
     }
@@ -47,6 +56,27 @@ QString CommErrorText(qint32 code)
 {
     const QString second = secondLine(code);
     return second.isEmpty() ? firstLine(code) : firstLine(code) + u'\n' + second;
+}
+
+QString LinkSettingsText()
+{
+    if (IsNetworkPortName(ModbusParams.PortName))
+        return QStringLiteral("Шлюз %1, адрес %2")
+            .arg(ModbusParams.PortName)
+            .arg(ModbusParams.Station);
+    return QStringLiteral("Порт %1, %2 бод, %3, адрес %4")
+        .arg(ModbusParams.PortName)
+        .arg(ModbusParams.Baud)
+        .arg(ParityName(ModbusParams.Parity))
+        .arg(ModbusParams.Station);
+}
+
+QString LinkErrorText(qint32 code)
+{
+    const QString text = CommErrorText(code);
+    if (code != KALVEX_NO_ANSWER && !isUnknownCode(code))
+        return text;
+    return text + u'\n' + LinkSettingsText();
 }
 
 QString LinkFailureText(const KalvexFailure &failure)
@@ -74,6 +104,20 @@ QString LinkFailureText(const KalvexFailure &failure)
             .arg(device);
     case KALVEX_REASON_NOT_SERIAL:
         return QStringLiteral("%1 — не последовательный порт.").arg(device);
+    case KALVEX_REASON_HOST_NOT_FOUND:
+        return QStringLiteral("Узел в %1 не найден: проверьте имя или адрес шлюза.").arg(device);
+    case KALVEX_REASON_REFUSED:
+        return QStringLiteral("Шлюз %1 отказал в соединении: на этом порту никто не слушает "
+                              "(проверьте номер порта и что шлюз включен).")
+            .arg(device);
+    case KALVEX_REASON_UNREACHABLE:
+        return QStringLiteral("Шлюз %1 недоступен: нет пути к его сети.").arg(device);
+    case KALVEX_REASON_CONNECT_TIMEOUT:
+        return QStringLiteral("Шлюз %1 не ответил на соединение вовремя: проверьте адрес и "
+                              "связь.")
+            .arg(device);
+    case KALVEX_REASON_CONNECTION_LOST:
+        return QStringLiteral("Соединение со шлюзом %1 прервано.").arg(device);
     default:
         break;
     }

@@ -38,6 +38,15 @@ inline constexpr std::array<QStringView, 8> ModbusExceptionTexts {
 // line; the maker's library gives those codes no meaning.
 QString CommErrorText(qint32 code);
 
+// The message of a register access that failed with `code`: CommErrorText, and under no answer
+// and an unknown link error a line with what was asked (LinkSettingsText), so the engineer can
+// see at once whether the tool looked in the wrong place.
+QString LinkErrorText(qint32 code);
+
+// The port, speed, parity and station in force, e.g. "Порт COM1, 19200 бод, Even, адрес 1";
+// for a gateway "Шлюз tcp:10.0.0.5:502, адрес 1" (speed and parity are the gateway's).
+QString LinkSettingsText();
+
 // Why a port could not be opened, as the engineer reads it, with what usually helps: one line
 // for the line under "Невозможно открыть <port>".
 QString LinkFailureText(const KalvexFailure &failure);

@@ -6,6 +6,8 @@
 #include "platform/library.h"
 #include "platform/messagebox.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
 namespace {
@@ -82,11 +84,23 @@ std::optional<KalvexFailure> LastLinkFailure()
     return failure;
 }
 
+QString MissingLibraryText(const QString &path, const QString &loadError)
+{
+    const QFileInfo file(path);
+    if (!loadError.isEmpty())
+        return QStringLiteral("Файл %1 есть, но не загружается: %2").arg(path, loadError);
+    return QStringLiteral("Искали %1 в папке программы (%2) и в системных папках библиотек.")
+        .arg(file.fileName(), file.absolutePath());
+}
+
 bool LoadLinkLibrary()
 {
     const platform::LibraryHandle library = platform::LoadLibraryByName(QStringLiteral("kalvex"));
     if (!library) {
-        showBindingError(QStringLiteral("Не найдена библиотека kalvex.dll!"));
+        showBindingError(
+            QStringLiteral("Не найдена библиотека kalvex.dll!\n")
+            + MissingLibraryText(platform::LibraryPathBesideExecutable(QStringLiteral("kalvex")),
+                                 platform::LastLibraryLoadError()));
         return false;
     }
     KalvexEntryPoints found {};

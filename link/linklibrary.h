@@ -31,6 +31,11 @@ bool LinkLibraryDescribesFailures();
 // description or has none to give.
 std::optional<KalvexFailure> LastLinkFailure();
 
+// The line under "Не найдена библиотека kalvex.dll!": which file was looked for and where
+// (`path`, beside the executable, then the system's library folders), or why the file that is
+// there did not load (`loadError`, the loader's words; empty when no file was found).
+QString MissingLibraryText(const QString &path, const QString &loadError);
+
 // Loads the link library and binds its five entry points, and the description of failures
 // when the library has it. On failure shows one message (no owner, caption "Ошибка!") and
 // returns false.

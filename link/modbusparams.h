@@ -4,6 +4,16 @@
 
 // The link settings in force: loaded from the settings file at start-up, changed only by a
 // successful OK of the port dialog.
+// The link timing the tool starts with; the port dialog's "Дополнительно" may change them for
+// slow links (radio modems, gateways).
+inline constexpr quint16 DefaultTryCount = 3;
+inline constexpr quint16 DefaultTimeout = 500;
+// What the port dialog accepts for them.
+inline constexpr quint16 MinTimeout = 100;
+inline constexpr quint16 MaxTimeout = 30000;
+inline constexpr quint16 MinTryCount = 1;
+inline constexpr quint16 MaxTryCount = 10;
+
 struct TModbusParams
 {
     quint8 Station = 1;
@@ -11,8 +21,8 @@ struct TModbusParams
     qint32 Baud = 19200;
     quint8 Parity = 2;
     QString Alpha = QStringLiteral("A");
-    quint16 TryCount = 3;
-    quint16 Timeout = 500;
+    quint16 TryCount = DefaultTryCount;
+    quint16 Timeout = DefaultTimeout;
     quint16 RestartDelay = 3000;
 };
 

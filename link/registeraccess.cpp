@@ -59,7 +59,7 @@ void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
         }
     }
     ReportLinkState(code);
-    throw ECommError(CommErrorText(code));
+    throw ECommError(LinkErrorText(code));
 }
 } // namespace
 

@@ -21,27 +21,63 @@ QString fileNameOf(const QString &plainName)
 #endif
 }
 
+QString &lastLoadError()
+{
+    static QString error;
+    return error;
+}
+
 LibraryHandle openFile(const QString &path)
 {
 #ifdef _WIN32
-    return LoadLibraryExW(reinterpret_cast<LPCWSTR>(path.utf16()), nullptr,
-                          LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    LibraryHandle handle = LoadLibraryExW(reinterpret_cast<LPCWSTR>(path.utf16()), nullptr,
+                                          LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (!handle)
+        lastLoadError() = QStringLiteral("код %1").arg(GetLastError());
+    return handle;
 #else
-    return dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    LibraryHandle handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *error = dlerror();
+        lastLoadError() = error ? QString::fromLocal8Bit(error) : QString();
+    }
+    return handle;
 #endif
 }
 } // namespace
 
+QString LibraryPathBesideExecutable(const QString &plainName)
+{
+    return QFileInfo(ExecutablePath()).absolutePath() + u'/' + fileNameOf(plainName);
+}
+
+QString LastLibraryLoadError()
+{
+    return lastLoadError();
+}
+
 LibraryHandle LoadLibraryByName(const QString &plainName)
 {
-    const QString fileName = fileNameOf(plainName);
-    const QString besideExecutable = QFileInfo(ExecutablePath()).absolutePath() + u'/' + fileName;
+    lastLoadError().clear();
+    const QString besideExecutable = LibraryPathBesideExecutable(plainName);
     if (QFileInfo::exists(besideExecutable)) {
         if (LibraryHandle handle = openFile(besideExecutable))
             return handle;
+        // The file that is there says why; the system's search below would only add that it
+        // found none.
+        const QString error = lastLoadError();
+        if (LibraryHandle handle = openFile(fileNameOf(plainName))) {
+            lastLoadError().clear();
+            return handle;
+        }
+        lastLoadError() = error;
+        return nullptr;
     }
-    // A bare name: the loader searches the system's folders, not the current directory.
-    return openFile(fileName);
+    // A bare name: the loader searches the system's folders, not the current directory. Not
+    // finding it there is no error of a file.
+    LibraryHandle handle = openFile(fileNameOf(plainName));
+    lastLoadError().clear();
+    return handle;
 }
 
 void *ResolveSymbol(LibraryHandle library, const char *name)

@@ -12,6 +12,14 @@ using LibraryHandle = void *;
 // library stays loaded until the process ends.
 LibraryHandle LoadLibraryByName(const QString &plainName);
 
+// The file LoadLibraryByName looks for first: `plainName`'s file in the executable's folder.
+QString LibraryPathBesideExecutable(const QString &plainName);
+
+// The loader's words for why the last LoadLibraryByName failed on a file that is there (wrong
+// architecture, a library it needs is missing); empty when the call found no file at all or
+// succeeded.
+QString LastLibraryLoadError();
+
 // Address of an exported symbol, or null when the library has none of that name.
 void *ResolveSymbol(LibraryHandle library, const char *name);
 

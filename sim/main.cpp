@@ -1,5 +1,6 @@
-// vk280-sim: virtual VK (7)280 modules answering Modbus RTU on a pseudo-terminal. Prints the pty's
-// path on its first line, then serves until SIGINT or SIGTERM.
+// vk280-sim: virtual VK (7)280 modules answering Modbus RTU on a pseudo-terminal, and over TCP on
+// the loopback as a gateway would. Prints the pty's path and the network port names, one a
+// line, then serves until SIGINT or SIGTERM.
 #include "sim/control.h"
 #include "sim/controlserver.h"
 #include "sim/faults.h"
@@ -8,6 +9,7 @@
 #include "sim/rtuslave.h"
 #include "sim/simoptions.h"
 #include "sim/statefile.h"
+#include "sim/tcpslave.h"
 #include "sim/virtualmodule.h"
 
 #include <algorithm>
@@ -120,8 +122,28 @@ int run(const sim::SimOptions &options)
     signalPipe = wakeWrite.get();
     installSignalHandlers();
 
-    sim::RtuSlave slave(std::move(line), faults, { options.link, options.baudTiming },
-                        options.log.empty() ? nullptr : &logFile);
+    std::ostream *log = options.log.empty() ? nullptr : &logFile;
+    std::vector<sim::VirtualModule *> all;
+    for (sim::VirtualModule &each : modules)
+        all.push_back(&each);
+    std::unique_ptr<sim::RtuSlave> slave;
+    if (!options.link.empty())
+        slave = std::make_unique<sim::RtuSlave>(
+            std::move(line), faults, sim::RtuSlave::Options { options.link, options.baudTiming },
+            log);
+    // The gateways: Modbus TCP, then RTU over TCP, as the port names are printed.
+    std::vector<std::unique_ptr<sim::TcpSlave>> gateways;
+    std::vector<std::string> gatewayNames;
+    if (options.tcpPort) {
+        gateways.push_back(std::make_unique<sim::TcpSlave>(
+            all, faults, sim::TcpSlave::Framing::ModbusTcp, *options.tcpPort, log));
+        gatewayNames.push_back("tcp:127.0.0.1:" + std::to_string(gateways.back()->port()));
+    }
+    if (options.rtuTcpPort) {
+        gateways.push_back(std::make_unique<sim::TcpSlave>(all, faults, sim::TcpSlave::Framing::Rtu,
+                                                           *options.rtuTcpPort, log));
+        gatewayNames.push_back("rtu-tcp:127.0.0.1:" + std::to_string(gateways.back()->port()));
+    }
     std::unique_ptr<sim::ControlServer> controlServer;
     if (!options.control.empty())
         controlServer = std::make_unique<sim::ControlServer>(options.control, control);
@@ -141,9 +163,16 @@ int run(const sim::SimOptions &options)
     if (!options.state.empty())
         control.setSaveHandler(save);
     // The EEPROM file is up to date before the reply to a write leaves.
-    slave.setServedHandler(saveIfChanged);
+    if (slave)
+        slave->setServedHandler(saveIfChanged);
+    for (const auto &gateway : gateways)
+        gateway->setServedHandler(saveIfChanged);
 
-    std::cout << slave.ptyPath() << std::endl;
+    if (slave)
+        std::cout << slave->ptyPath() << '\n';
+    for (const std::string &name : gatewayNames)
+        std::cout << name << '\n';
+    std::cout << std::flush;
 
     const Clock::time_point start = Clock::now();
     const auto syncClock = [&](Clock::time_point now) {
@@ -153,14 +182,34 @@ int run(const sim::SimOptions &options)
             each.advance(elapsed - each.now());
     };
     for (;;) {
-        std::vector<pollfd> fds { { wakeRead.get(), POLLIN, 0 }, { slave.fd(), POLLIN, 0 } };
+        std::vector<pollfd> fds { { wakeRead.get(), POLLIN, 0 } };
+        if (slave)
+            fds.push_back({ slave->fd(), POLLIN, 0 });
+        const size_t controlFrom = fds.size();
         if (controlServer)
             controlServer->appendPollFds(fds);
+        std::vector<size_t> gatewayFrom;
+        for (const auto &gateway : gateways) {
+            gatewayFrom.push_back(fds.size());
+            gateway->appendPollFds(fds);
+        }
+        gatewayFrom.push_back(fds.size());
         // Woken to the nanosecond: whole milliseconds would hold a reply up to a millisecond
         // past its wire time, a few percent of a poll at 19200 baud.
+        std::vector<Clock::time_point> wakes;
+        if (slave) {
+            if (const auto due = slave->nextWake())
+                wakes.push_back(*due);
+        }
+        for (const auto &gateway : gateways) {
+            if (const auto due = gateway->nextWake())
+                wakes.push_back(*due);
+        }
         std::optional<timespec> timeout;
-        if (const auto wake = slave.nextWake())
-            timeout = timespecOf(std::max(*wake - Clock::now(), Clock::duration::zero()));
+        if (!wakes.empty())
+            timeout
+                = timespecOf(std::max(*std::min_element(wakes.begin(), wakes.end()) - Clock::now(),
+                                      Clock::duration::zero()));
         if (ppoll(fds.data(), fds.size(), timeout ? &*timeout : nullptr, nullptr) < 0
             && errno != EINTR)
             throw std::system_error(errno, std::generic_category(), "ppoll");
@@ -168,11 +217,20 @@ int run(const sim::SimOptions &options)
             break;
         const Clock::time_point now = Clock::now();
         syncClock(now);
-        if (fds[1].revents != 0)
-            slave.onReadable(now);
-        slave.onTimer(now);
+        if (slave) {
+            if (fds[1].revents != 0)
+                slave->onReadable(now);
+            slave->onTimer(now);
+        }
         if (controlServer)
-            controlServer->service({ fds.begin() + 2, fds.end() });
+            controlServer->service(
+                { fds.begin() + long(controlFrom), fds.begin() + long(gatewayFrom.front()) });
+        for (size_t i = 0; i < gateways.size(); ++i) {
+            gateways[i]->service(
+                { fds.begin() + long(gatewayFrom[i]), fds.begin() + long(gatewayFrom[i + 1]) },
+                now);
+            gateways[i]->onTimer(now);
+        }
         saveIfChanged();
     }
     saveIfChanged();

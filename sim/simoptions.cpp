@@ -77,6 +77,10 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string_view> &args
         bool valid = true;
         if (name == "--link") {
             options.link = value;
+        } else if (name == "--tcp" || name == "--rtu-tcp") {
+            const auto port = wholeNumber(value, 0, 65535);
+            valid = port.has_value();
+            (name == "--tcp" ? options.tcpPort : options.rtuTcpPort) = uint16_t(port.value_or(0));
         } else if (name == "--station") {
             const auto station = stationOption(value);
             valid = station
@@ -108,8 +112,8 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string_view> &args
             return std::nullopt;
         }
     }
-    if (options.link.empty()) {
-        error = "--link PATH is required";
+    if (options.link.empty() && !options.tcpPort && !options.rtuTcpPort) {
+        error = "--link PATH, --tcp PORT or --rtu-tcp PORT is required";
         return std::nullopt;
     }
     return options;

@@ -1,6 +1,9 @@
 // The command line of vk280-sim:
-//   vk280-sim --link PATH [--station N[:BAUD[:PARITY]]]... [--log FILE] [--control SOCKET]
-//             [--state FILE] [--input-ma X] [--baud-timing BAUD]
+//   vk280-sim [--link PATH] [--tcp PORT] [--rtu-tcp PORT] [--station N[:BAUD[:PARITY]]]...
+//             [--log FILE] [--control SOCKET] [--state FILE] [--input-ma X] [--baud-timing BAUD]
+// At least one of --link, --tcp and --rtu-tcp. --tcp serves the same modules over Modbus TCP
+// and --rtu-tcp as RTU frames over TCP, both on 127.0.0.1 only; PORT 0 lets the system pick a
+// free port.
 // Each --station puts one module on the line (the first one given is the module the control
 // socket, --state and --input-ma reach); without any there is one, at station 1 or that of
 // --state.
@@ -27,6 +30,8 @@ struct StationOption
 struct SimOptions
 {
     std::string link;
+    std::optional<uint16_t> tcpPort;
+    std::optional<uint16_t> rtuTcpPort;
     std::vector<StationOption> stations;
     std::string log;
     std::string control;
@@ -36,9 +41,12 @@ struct SimOptions
 };
 
 inline constexpr const char *Usage
-    = "usage: vk280-sim --link PATH [--station N[:BAUD[:none|odd|even]]]...\n"
+    = "usage: vk280-sim [--link PATH] [--tcp PORT] [--rtu-tcp PORT]\n"
+      "                 [--station N[:BAUD[:none|odd|even]]]...\n"
       "                 [--log FILE] [--control SOCKET] [--state FILE] [--input-ma X]\n"
-      "                 [--baud-timing BAUD]\n";
+      "                 [--baud-timing BAUD]\n"
+      "Prints the pty's path (--link), then tcp:127.0.0.1:PORT (--tcp) and\n"
+      "rtu-tcp:127.0.0.1:PORT (--rtu-tcp), one a line, as the tool's port names.\n";
 
 // Nothing, with `error` set, when the arguments (without the program name) are not usable.
 std::optional<SimOptions> parseOptions(const std::vector<std::string_view> &args,

@@ -55,6 +55,20 @@ bool SimProcess::start(const QStringList &extraArguments)
         return false;
     }
     m_ptyPath = QString::fromLocal8Bit(m_process.readLine().trimmed());
+    m_networkNames.clear();
+    const auto gateways = extraArguments.count(QStringLiteral("--tcp"))
+        + extraArguments.count(QStringLiteral("--rtu-tcp"));
+    while (m_networkNames.size() < gateways) {
+        while (!m_process.canReadLine()
+               && m_process.waitForReadyRead(int(deadline.remainingTime())))
+            ;
+        if (!m_process.canReadLine()) {
+            m_error = "vk280-sim printed no gateway";
+            stop();
+            return false;
+        }
+        m_networkNames.append(QString::fromLocal8Bit(m_process.readLine().trimmed()));
+    }
     // The socket may come up just after the pty line.
     while (!deadline.hasExpired()) {
         if (QFile::exists(m_linkPath) && sendControlCommand(m_controlPath, "get 1024"))

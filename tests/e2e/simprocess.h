@@ -33,6 +33,9 @@ public:
 
     QString linkPath() const { return m_linkPath; }
     QString ptyPath() const { return m_ptyPath; }
+    // The tool's port names of the sim's gateways (started with --tcp or --rtu-tcp), in the
+    // order the sim printed them: "tcp:127.0.0.1:PORT", "rtu-tcp:127.0.0.1:PORT".
+    QStringList networkNames() const { return m_networkNames; }
     QString logPath() const { return m_logPath; }
     QString controlPath() const { return m_controlPath; }
     QProcess &process() { return m_process; }
@@ -54,6 +57,7 @@ private:
     QString m_controlPath;
     QString m_logPath;
     QString m_ptyPath;
+    QStringList m_networkNames;
     QString m_error;
     QStringList m_extraArguments;
     bool m_logging = true;

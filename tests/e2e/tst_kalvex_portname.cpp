@@ -1,5 +1,5 @@
-// The port names libkalvex accepts and the devices they name, the default devices included
-// (the end-to-end test can only reach names that point at a sim).
+// The port names libkalvex accepts, the devices and gateways they name, the default devices
+// included (the end-to-end test can only reach names that point at a sim).
 #include "kalvex/portname.h"
 
 #include <QTest>
@@ -12,6 +12,8 @@ private slots:
     void devicePathForPort_data();
     void devicePathForPort();
     void nullNameNamesNoDevice();
+    void networkEndpointForPort_data();
+    void networkEndpointForPort();
 };
 
 void TestKalvexPortName::devicePathForPort_data()
@@ -63,6 +65,57 @@ void TestKalvexPortName::devicePathForPort()
 void TestKalvexPortName::nullNameNamesNoDevice()
 {
     QVERIFY(!kalvex::devicePathForPort(nullptr));
+}
+
+void TestKalvexPortName::networkEndpointForPort_data()
+{
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<bool>("network"); // meant for the network, well-formed or not
+    QTest::addColumn<QString>("endpoint"); // "tcp host port" / "rtu host port"; null = none
+
+    QTest::newRow("modbus tcp") << QByteArray("tcp:10.0.0.5:502") << true << "tcp 10.0.0.5 502";
+    QTest::newRow("rtu over tcp") << QByteArray("rtu-tcp:gw-3.plant:4001") << true
+                                  << "rtu gw-3.plant 4001";
+    QTest::newRow("prefix in any case") << QByteArray("TCP:gw:502") << true << "tcp gw 502";
+    QTest::newRow("ipv6 in brackets") << QByteArray("tcp:[::1]:1502") << true << "tcp ::1 1502";
+    QTest::newRow("lowest and highest port") << QByteArray("rtu-tcp:h:1") << true << "rtu h 1";
+    QTest::newRow("port 65535") << QByteArray("tcp:h:65535") << true << "tcp h 65535";
+    QTest::newRow("port 0") << QByteArray("tcp:h:0") << true << QString();
+    QTest::newRow("port 65536") << QByteArray("tcp:h:65536") << true << QString();
+    QTest::newRow("leading zero") << QByteArray("tcp:h:0502") << true << QString();
+    QTest::newRow("no port") << QByteArray("tcp:h") << true << QString();
+    QTest::newRow("empty port") << QByteArray("tcp:h:") << true << QString();
+    QTest::newRow("no host") << QByteArray("tcp::502") << true << QString();
+    QTest::newRow("ipv6 without brackets") << QByteArray("tcp:::1:502") << true << QString();
+    QTest::newRow("brackets without ipv6") << QByteArray("tcp:[h]:502") << true << QString();
+    QTest::newRow("blank in host") << QByteArray("tcp:my gw:502") << true << QString();
+    QTest::newRow("slash in host") << QByteArray("tcp:h/x:502") << true << QString();
+    QTest::newRow("sign in port") << QByteArray("tcp:h:+502") << true << QString();
+    QTest::newRow("prefix alone") << QByteArray("tcp:") << true << QString();
+    QTest::newRow("serial name") << QByteArray("COM1") << false << QString();
+    QTest::newRow("device path") << QByteArray("/dev/ttyUSB0") << false << QString();
+    QTest::newRow("udp is not ours") << QByteArray("udp:h:502") << false << QString();
+}
+
+void TestKalvexPortName::networkEndpointForPort()
+{
+    QFETCH(QByteArray, port);
+    QFETCH(bool, network);
+    QFETCH(QString, endpoint);
+    QCOMPARE(kalvex::isNetworkPortName(port.constData()), network);
+    // A network name never names a device, even with a "/" in it.
+    QVERIFY(!network || !kalvex::devicePathForPort(port.constData()));
+    const auto found = kalvex::networkEndpointForPort(port.constData());
+    if (endpoint.isNull()) {
+        QVERIFY(!found);
+        return;
+    }
+    QVERIFY(found);
+    const QString framing
+        = found->framing == kalvex::NetworkEndpoint::Framing::ModbusTcp ? "tcp" : "rtu";
+    QCOMPARE(framing + u' ' + QString::fromStdString(found->host) + u' '
+                 + QString::fromStdString(found->port),
+             endpoint);
 }
 
 QTEST_GUILESS_MAIN(TestKalvexPortName)

@@ -171,20 +171,23 @@ void TestKalvexSim::exceptionRepliesGiveTheirCode()
 void TestKalvexSim::otherExceptionCodesAreBadReplies_data()
 {
     QTest::addColumn<int>("code");
-    QTest::newRow("9") << 9;
-    QTest::newRow("11, gateway target") << 11;
-    QTest::newRow("14, like no answer") << 14;
-    QTest::newRow("17, like a CRC error") << 17;
-    QTest::newRow("255") << 255;
+    QTest::addColumn<int>("result");
+    QTest::newRow("9") << 9 << int(KALVEX_BAD_REPLY);
+    // A gateway's word for a module that did not answer behind it.
+    QTest::newRow("11, gateway target") << 11 << int(KALVEX_NO_ANSWER);
+    QTest::newRow("14, like no answer") << 14 << int(KALVEX_BAD_REPLY);
+    QTest::newRow("17, like a CRC error") << 17 << int(KALVEX_BAD_REPLY);
+    QTest::newRow("255") << 255 << int(KALVEX_BAD_REPLY);
 }
 
 void TestKalvexSim::otherExceptionCodesAreBadReplies()
 {
     // Only 1..8 may pass as the module's own code; the others would read as something else.
     QFETCH(int, code);
+    QFETCH(int, result);
     QCOMPARE(sim->control(QStringLiteral("exception %1 1").arg(code)), QStringLiteral("ok"));
     uint16_t value = sentinel;
-    QCOMPARE(read(statusBlock, 1, &value), KALVEX_BAD_REPLY);
+    QCOMPARE(read(statusBlock, 1, &value), result);
     QCOMPARE(value, sentinel);
     QCOMPARE(read(statusBlock, 1, &value), 0);
 }

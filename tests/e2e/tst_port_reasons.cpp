@@ -2,6 +2,7 @@
 // the specified first line and the reason under it, exactly.
 #include "link/commerror.h"
 #include "link/linklibrary.h"
+#include "link/modbusparams.h"
 #include "link/registeraccess.h"
 #include "platform/messagebox.h"
 
@@ -148,6 +149,7 @@ void TestPortReasons::pulledDeviceTellsWhy()
     SimProcess sim(dir.path());
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     MessageBoxes boxes;
+    ModbusParams.PortName = sim.linkPath();
     QVERIFY(OpenPort(sim.linkPath(), 19200, 2));
     ReadRegister(1024);
 
@@ -157,7 +159,9 @@ void TestPortReasons::pulledDeviceTellsWhy()
         QFAIL("a read from a pulled device succeeded");
     } catch (const ECommError &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("Неизвестная ошибка связи!\nустройство отключено"));
+                 QStringLiteral("Неизвестная ошибка связи!\nустройство отключено\nПорт %1, "
+                                "19200 бод, Even, адрес 1")
+                     .arg(sim.linkPath()));
     }
     QVERIFY(!OpenPort(sim.linkPath(), 19200, 2));
     QCOMPARE(boxes.texts(), QStringList { noDevice(sim.linkPath()) });

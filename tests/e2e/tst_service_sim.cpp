@@ -155,7 +155,7 @@ void TestServiceSim::newStationTakesEffectAfterTheModulesRestart()
     openDialog();
     mark = sim->logLines().size();
     click("btRead");
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QVERIFY(sim->transactions(mark).isEmpty());
     QCOMPARE(edit("edAdress")->text(), QString());
     dialog.reset();

@@ -40,6 +40,9 @@ private slots:
     void scanShowsProgressAndStopsOnASignal();
     void informationOptions_data();
     void informationOptions();
+    void throughGateway_data();
+    void throughGateway();
+    void gatewayThatCannotBeReached();
 
 private:
     struct Run
@@ -250,7 +253,9 @@ void TestVk280ctlSim::portFromSettingsFile()
 
     const Run silent = run({ "status" }, false);
     QCOMPARE(silent.exitCode, 3);
-    QCOMPARE(silent.err, QByteArray("Нет ответа!\n"));
+    QCOMPARE(silent.err,
+             "Нет ответа! Порт " + QFile::encodeName(sim->linkPath())
+                 + ", 19200 бод, None, адрес 2.\n");
 
     const Run overridden = run({ "--station", "1", "status" }, false);
     QCOMPARE(overridden.exitCode, 0);
@@ -268,7 +273,9 @@ void TestVk280ctlSim::failures_data()
 
     QTest::newRow("silent module")
         << "silence on" << QStringList { "params" } << 3
-        << "Считать параметры модуля не удалось! Причина: Нет ответа!" << true;
+        << "Считать параметры модуля не удалось! Причина: Нет ответа! Порт %1, 19200 бод, None, "
+           "адрес 1."
+        << true;
     // Enough exception replies for every try of both runs.
     QTest::newRow("exception reply")
         << "exception 2 6" << QStringList { "status" } << 4 << "Недопустимый адрес данных." << true;
@@ -316,6 +323,7 @@ void TestVk280ctlSim::failures()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     QFETCH(bool, sends);
+    message = message.arg(sim->linkPath());
 
     if (!control.isEmpty())
         QCOMPARE(sim->control(control), QStringLiteral("ok"));
@@ -366,7 +374,9 @@ void TestVk280ctlSim::watch()
     QCOMPARE(lost.size(), 2);
     for (const QByteArray &line : lost)
         QVERIFY2(lostLine.match(QString::fromUtf8(line)).hasMatch(), line.constData());
-    QCOMPARE(silent.err, QByteArray("Нет ответа!\nНет ответа!\n"));
+    const QByteArray noAnswer
+        = "Нет ответа! Порт " + QFile::encodeName(sim->linkPath()) + ", 19200 бод, None, адрес 1\n";
+    QCOMPARE(silent.err, noAnswer + noAnswer);
     QCOMPARE(sim->control(QStringLiteral("silence off")), QStringLiteral("ok"));
 
     // Until a signal: each line is out as soon as its poll is done, and SIGTERM ends with 0.
@@ -574,6 +584,71 @@ void TestVk280ctlSim::informationOptions()
                  result.out.constData());
     }
     QCOMPARE(sim->transactions(before), QStringList());
+}
+
+// The same module behind a gateway on the loopback: Modbus TCP and RTU frames over TCP.
+void TestVk280ctlSim::throughGateway_data()
+{
+    QTest::addColumn<int>("gateway"); // index into the sim's network names
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // the start of stdout
+    QTest::addColumn<QString>("err"); // %1: the gateway's name
+
+    QTest::newRow("modbus tcp status")
+        << 0 << QStringList { "status" } << "" << 0 << "Выходной ток: 12000 мкА\n"
+        << "";
+    QTest::newRow("rtu over tcp status")
+        << 1 << QStringList { "status" } << "" << 0 << "Выходной ток: 12000 мкА\n"
+        << "";
+    QTest::newRow("modbus tcp, silent module")
+        << 0 << QStringList { "status" } << "silence on" << 3 << ""
+        << "Нет ответа! Шлюз %1, адрес 1.\n";
+    QTest::newRow("rtu over tcp, silent module")
+        << 1 << QStringList { "status" } << "silence on" << 3 << ""
+        << "Нет ответа! Шлюз %1, адрес 1.\n";
+    // A gateway says at once that nothing answered at that address.
+    QTest::newRow("modbus tcp, no such station")
+        << 0 << QStringList { "--station", "9", "status" } << "" << 3 << ""
+        << "Нет ответа! Шлюз %1, адрес 9.\n";
+    QTest::newRow("modbus tcp, exception reply")
+        << 0 << QStringList { "status" } << "exception 2 6" << 4 << ""
+        << "Недопустимый адрес данных.\n";
+}
+
+void TestVk280ctlSim::throughGateway()
+{
+    QFETCH(int, gateway);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, control);
+    QFETCH(QString, err);
+    QVERIFY2(sim->start({ "--tcp", "0", "--rtu-tcp", "0" }), qPrintable(sim->errorString()));
+    const QString name = sim->networkNames().value(gateway);
+    QVERIFY(name.startsWith(u"tcp:127.0.0.1:") || name.startsWith(u"rtu-tcp:127.0.0.1:"));
+    if (!control.isEmpty())
+        QCOMPARE(sim->control(control), QStringLiteral("ok"));
+
+    const Run result = run(QStringList { "--port", name } + arguments, false);
+    QTEST(result.exitCode, "exitCode");
+    QFETCH(QString, out);
+    QVERIFY2(result.out.startsWith(out.toUtf8()), result.out.constData());
+    QCOMPARE(QString::fromUtf8(result.err), err.arg(name));
+}
+
+// A port where nothing listens: the port line's refusal and the reason under it.
+void TestVk280ctlSim::gatewayThatCannotBeReached()
+{
+    QVERIFY2(sim->start({ "--tcp", "0" }), qPrintable(sim->errorString()));
+    const QString name = sim->networkNames().value(0);
+    sim->stop();
+
+    const Run result = run({ "--port", name, "status" }, false);
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(QString::fromUtf8(result.err),
+             QStringLiteral("Невозможно открыть %1 Шлюз %1 отказал в соединении: на этом порту "
+                            "никто не слушает (проверьте номер порта и что шлюз включен).\n")
+                 .arg(name));
 }
 
 QTEST_GUILESS_MAIN(TestVk280ctlSim)

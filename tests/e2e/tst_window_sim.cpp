@@ -28,6 +28,8 @@ private slots:
     void pollSilenceAndRecovery();
     void moduleComesBackOnANewPort();
     void writeParametersThenRestart();
+    void throughGateway_data();
+    void throughGateway();
 
 private:
     // The log lines since `from` as "R1024x3" / "W272x3=..." words; "-" marks no reply.
@@ -146,6 +148,56 @@ void TestWindowSim::writeParametersThenRestart()
     QCOMPARE(sleeps, QList<unsigned> { 3000 });
     QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
     QCOMPARE(sim->control(QStringLiteral("get 274")), QStringLiteral("2"));
+}
+
+// The module behind a gateway: the window polls it through the sim's Modbus TCP or RTU-over-TCP
+// server, loses it when the gateway goes away, and connects again when it is back.
+void TestWindowSim::throughGateway_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("modbus tcp") << "--tcp";
+    QTest::newRow("rtu over tcp") << "--rtu-tcp";
+}
+
+void TestWindowSim::throughGateway()
+{
+    QFETCH(QString, option);
+    window.reset();
+    QVERIFY2(sim->start({ option, "0" }), qPrintable(sim->errorString()));
+    const QString name = sim->networkNames().value(0);
+    const QString port = name.section(u':', -1);
+    exe->writeSettings("[Port]\nName=" + name.toLatin1() + "\n[Station]\nAddress=1\n");
+    window = std::make_unique<TfrmMain>();
+    QVERIFY(ShowMainWindow(*window));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text(),
+             QStringLiteral("Открыт %1  Адрес 1").arg(name));
+
+    TPollPanel *poll = window->pollPanel();
+    sim->control(QStringLiteral("input 12"));
+    qsizetype mark = sim->logLines().size();
+    poll->chbPoll()->click();
+    poll->tmPollTimer();
+    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
+    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text(),
+             QStringLiteral("12000"));
+
+    // The gateway goes away: the poll fails at once and the supervision takes over.
+    sim->stop();
+    poll->tmPollTimer();
+    QVERIFY(!poll->chbPoll()->isChecked());
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+    poll->tmLinkTimer();
+    QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
+
+    // Back at the same port: the next probe connects again and polling resumes.
+    QVERIFY2(sim->start({ option, port }), qPrintable(sim->errorString()));
+    QCOMPARE(sim->networkNames().value(0), name);
+    mark = sim->logLines().size();
+    poll->tmLinkTimer();
+    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x1", "R272x3" }));
+    QVERIFY(poll->chbPoll()->isChecked());
+    QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+    QVERIFY(boxes->shown.isEmpty());
 }
 
 QTEST_MAIN(TestWindowSim)

@@ -402,7 +402,7 @@ void TestCalibrate::failedStartReturnsToWelcomeStillInProgress()
     module->command("silence on");
     click("btStart_Prev");
 
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QCOMPARE(module->transactions(), (QStringList { "W256x1", "W256x1", "W256x1" }));
     QCOMPARE(int(wizard->Step), 0);
     QVERIFY(wizard->InProgress);
@@ -433,7 +433,7 @@ void TestCalibrate::failedReadingRetriedBySameButton()
     advanceTo(3);
     module->command("silence on");
     click("btClose_Next");
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QCOMPARE(int(wizard->Step), 3);
     QCOMPARE(tip(), QStringLiteral("Установите на выходе 1 мА"));
 

@@ -393,7 +393,7 @@ void TestModPars::readFailureChangesNothing()
     openDialog(Answer::Accept);
     module->command("silence on");
     click("btRead");
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QCOMPARE(module->transactions(), (QStringList { "R257x1", "R257x1", "R257x1" }));
     QCOMPARE(edit("edAdress")->text(), QString());
     QCOMPARE(edit("edName")->text(), QString());
@@ -633,7 +633,7 @@ void TestModPars::linkFailureMidwayKeepsEarlierWrites()
     });
     click("btWrite");
 
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QCOMPARE(module->transactions(),
              (QStringList { "W257x1", "W258x1", "W259x1", "W1912x1", "W1912x1", "W1912x1" }));
     QCOMPARE(module->module().peek(257), std::optional<quint16>(12));

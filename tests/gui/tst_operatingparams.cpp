@@ -165,9 +165,11 @@ void TestOperatingParams::silentModule_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
     QTest::newRow("Записать") << "btWrite"
-                              << "Записать параметры модуля не удалось!\nПричина: Нет ответа!";
+                              << "Записать параметры модуля не удалось!\nПричина: Нет "
+                                 "ответа!\nПорт COM1, 19200 бод, Even, адрес 1.";
     QTest::newRow("Считать") << "btRead"
-                             << "Считать параметры модуля не удалось!\nПричина: Нет ответа!";
+                             << "Считать параметры модуля не удалось!\nПричина: Нет ответа!\nПорт "
+                                "COM1, 19200 бод, Even, адрес 1.";
 }
 
 void TestOperatingParams::silentModule()
@@ -195,7 +197,7 @@ void TestOperatingParams::restartCommand()
     module->clear();
     module->command("silence on");
     window->findChild<QAction *>(QStringLiteral("miReset"))->trigger();
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QVERIFY(module->sleeps.isEmpty());
 }
 

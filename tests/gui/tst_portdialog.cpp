@@ -2,6 +2,7 @@
 #include "app/parcom.h"
 #include "app/serialports.h"
 #include "link/modbusparams.h"
+#include "platform/inputbox.h"
 
 #include "messageboxes.h"
 #include "modulefixture.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +40,10 @@ private slots:
     void storedNameIsSelected();
     void refreshFindsDevicesAgain();
     void systemDevicesInOrderThenStableNames();
+    void gatewayByName_data();
+    void gatewayByName();
+    void linkTiming_data();
+    void linkTiming();
 
 private:
     template<typename T> T *control(const char *name)
@@ -400,6 +406,100 @@ void TestPortDialog::systemDevicesInOrderThenStableNames()
                             "/by-id/usb-FTDI_A50285BI-if00-port0 | FT232R USB UART, "
                             "DEV/ttyUSB2",
                             "/by-id/usb-STM_0001-if00 | DEV/ttyACM0" }));
+}
+
+void TestPortDialog::gatewayByName_data()
+{
+    QTest::addColumn<QString>("typed"); // null: the box cancelled
+    QTest::addColumn<QString>("opened"); // the name given to the library; empty: none
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("modbus tcp") << "tcp:10.0.0.5:502"
+                                << "tcp:10.0.0.5:502" << QString();
+    QTest::newRow("rtu over tcp, prefix in capitals") << "RTU-TCP:gw:4001"
+                                                      << "rtu-tcp:gw:4001" << QString();
+    QTest::newRow("no port") << "tcp:10.0.0.5" << QString()
+                             << "Неверное имя шлюза: «tcp:10.0.0.5». Нужно tcp:УЗЕЛ:ПОРТ или "
+                                "rtu-tcp:УЗЕЛ:ПОРТ, порт от 1 до 65535, адрес IPv6 в квадратных "
+                                "скобках.";
+    QTest::newRow("cancelled") << QString() << QString() << QString();
+}
+
+void TestPortDialog::gatewayByName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, opened);
+    QFETCH(QString, error);
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    module->clear();
+    platform::SetInputBoxHook([&typed](const platform::InputBoxRequest &request) {
+        return typed.isNull() ? std::optional<QString>(request.text) : std::optional(typed);
+    });
+    QTest::mouseClick(control<QPushButton>("btNetwork"), Qt::LeftButton);
+    platform::SetInputBoxHook({});
+    QCOMPARE(boxes->texts(), error.isEmpty() ? QStringList() : QStringList { error });
+    if (opened.isEmpty()) {
+        QCOMPARE(portItems().size(), 6);
+        return;
+    }
+    QCOMPARE(control<QComboBox>("cbPort")->currentText(), opened);
+    QVERIFY(!control<QComboBox>("cbSpeed")->isEnabled());
+    QVERIFY(!control<QComboBox>("cbParity")->isEnabled());
+
+    QTest::mouseClick(control<QPushButton>("btOk"), Qt::LeftButton);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(opens().size(), 1);
+    QCOMPARE(QString::fromStdString(opens()[0].port), opened);
+    QCOMPARE(portLine(), QStringLiteral("Открыт %1  Адрес 1").arg(opened));
+    QVERIFY(exe->readSettings().contains("Name=" + opened.toLatin1() + '\n'));
+}
+
+void TestPortDialog::linkTiming_data()
+{
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("tries");
+    QTest::addColumn<QString>("lineTail");
+    QTest::addColumn<QByteArray>("timingKeys");
+
+    QTest::newRow("defaults") << 500 << 3 << "" << QByteArray();
+    QTest::newRow("slow link") << 2000 << 3 << "  Ответ 2000 мс" << QByteArray("Timeout=2000\n");
+    QTest::newRow("more tries") << 500 << 5 << "  Попыток 5" << QByteArray("Tries=5\n");
+    QTest::newRow("both") << 100 << 10 << "  Ответ 100 мс  Попыток 10"
+                          << QByteArray("Timeout=100\nTries=10\n");
+}
+
+void TestPortDialog::linkTiming()
+{
+    QFETCH(int, timeout);
+    QFETCH(int, tries);
+    QFETCH(QString, lineTail);
+    QFETCH(QByteArray, timingKeys);
+    window = std::make_unique<TfrmMain>();
+    dialog = std::make_unique<TParCOM>(window.get());
+    QCOMPARE(control<QSpinBox>("seTimeout")->value(), 500);
+    QCOMPARE(control<QSpinBox>("seTries")->value(), 3);
+    module->clear();
+
+    control<QSpinBox>("seTimeout")->setValue(timeout);
+    control<QSpinBox>("seTries")->setValue(tries);
+    QTest::mouseClick(control<QPushButton>("btOk"), Qt::LeftButton);
+
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(module->timeouts(), QList<int> { timeout });
+    QCOMPARE(ModbusParams.Timeout, quint16(timeout));
+    QCOMPARE(ModbusParams.TryCount, quint16(tries));
+    QCOMPARE(portLine(), QStringLiteral("Открыт COM1  19200 бод Even Адрес 1") + lineTail);
+    QCOMPARE(exe->readSettings(),
+             "[Port]\nName=COM1\nBaud=19200\nParity=2\n" + timingKeys + "[Station]\nAddress=1\n");
+
+    // "По умолчанию" brings the timing back too; the next opening shows what is in force.
+    dialog = std::make_unique<TParCOM>(window.get());
+    QCOMPARE(control<QSpinBox>("seTimeout")->value(), timeout);
+    QCOMPARE(control<QSpinBox>("seTries")->value(), tries);
+    QTest::mouseClick(control<QPushButton>("btnSetByDefault"), Qt::LeftButton);
+    QCOMPARE(control<QSpinBox>("seTimeout")->value(), 500);
+    QCOMPARE(control<QSpinBox>("seTries")->value(), 3);
 }
 
 QTEST_MAIN(TestPortDialog)

@@ -55,6 +55,7 @@ private slots:
     void binds();
     void missingLibraryEndsStartUpBeforeAnyWindow();
     void startUpShowsMessagesInAWindow();
+    void brokenLibraryFileSaysWhy();
     void secondLinesOnlyFromALibraryThatDescribes_data();
     void secondLinesOnlyFromALibraryThatDescribes();
     void refusedPortTellsWhy_data();
@@ -76,8 +77,11 @@ void TestLinkLibrary::binds_data()
     QTest::addColumn<QString>("variant");
     QTest::addColumn<QString>("message");
     QTest::newRow("complete") << "complete" << QString();
-    QTest::newRow("none at all") << "none"
-                                 << "Не найдена библиотека kalvex.dll!";
+    QTest::newRow("none at all")
+        << "none"
+        << "Не найдена библиотека kalvex.dll!\nИскали libkalvex.so в папке программы ("
+            + QCoreApplication::applicationDirPath()
+            + "/stubs/none) и в системных папках библиотек.";
     for (const char *name :
          { "init_comm", "invoke_modb", "EnumParameters", "Send_And_Receive", "SetTout" }) {
         QTest::newRow(name) << QStringLiteral("no_") + QLatin1String(name)
@@ -119,7 +123,10 @@ void TestLinkLibrary::missingLibraryEndsStartUpBeforeAnyWindow()
     char name[] = "VK280_View";
     char *argv[] = { name, nullptr };
     QCOMPARE(RunVK280View(argc, argv), -1);
-    QCOMPARE(boxes.texts(), QStringList { "Не найдена библиотека kalvex.dll!" });
+    QCOMPARE(boxes.texts(),
+             QStringList { "Не найдена библиотека kalvex.dll!\nИскали libkalvex.so в папке "
+                           "программы ("
+                           + exe.folder() + ") и в системных папках библиотек." });
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
     QVERIFY(!QFile::exists(exe.settingsFile()));
 }
@@ -146,7 +153,27 @@ void TestLinkLibrary::startUpShowsMessagesInAWindow()
     char name[] = "VK280_View";
     char *argv[] = { name, nullptr };
     QCOMPARE(RunVK280View(argc, argv), -1);
-    QCOMPARE(shown, QStringLiteral("Не найдена библиотека kalvex.dll!"));
+    QCOMPARE(shown.section(u'\n', 0, 0), QStringLiteral("Не найдена библиотека kalvex.dll!"));
+}
+
+// A file that is there but does not load is named with the loader's reason, not as missing.
+void TestLinkLibrary::brokenLibraryFileSaysWhy()
+{
+    TempExecutable exe;
+    QFile broken(exe.folder() + QStringLiteral("/libkalvex.so"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a shared object");
+    broken.close();
+    BindLinkLibrary({});
+    MessageBoxes boxes;
+    QVERIFY(!LoadLinkLibrary());
+    QCOMPARE(boxes.shown.size(), 1);
+    const QStringList lines = boxes.shown[0].text.split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("Не найдена библиотека kalvex.dll!"));
+    const QString prefix = QStringLiteral("Файл ") + broken.fileName()
+        + QStringLiteral(" есть, но не загружается: ");
+    QVERIFY2(lines[1].startsWith(prefix) && lines[1].size() > prefix.size(), qPrintable(lines[1]));
 }
 
 void TestLinkLibrary::secondLinesOnlyFromALibraryThatDescribes_data()

@@ -28,6 +28,9 @@ void setNewParams()
     ModbusParams.Baud = 9600;
     ModbusParams.Parity = 0;
     ModbusParams.Station = 7;
+    // A user who never touched the link timing.
+    ModbusParams.Timeout = DefaultTimeout;
+    ModbusParams.TryCount = DefaultTryCount;
 }
 } // namespace
 
@@ -53,6 +56,9 @@ private slots:
     void writtenValuesReadBack();
     void refusesEntriesThatWouldNotReadBack_data();
     void refusesEntriesThatWouldNotReadBack();
+    void loadsLinkTiming_data();
+    void loadsLinkTiming();
+    void linkTimingRoundTrip();
 };
 
 void TestSettings::init()
@@ -523,6 +529,58 @@ void TestSettings::refusesEntriesThatWouldNotReadBack()
             { { QStringLiteral("Port"), QStringLiteral("Baud"), QStringLiteral("9600") },
               { section, key, value } }));
     QCOMPARE(exe.readSettings(), before);
+}
+
+void TestSettings::loadsLinkTiming_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("tries");
+
+    QTest::newRow("absent") << QByteArray("[Port]\nName=COM2\n") << 500 << 3;
+    QTest::newRow("slow link") << QByteArray("[Port]\nTimeout=2000\nTries=5\n") << 2000 << 5;
+    QTest::newRow("hex") << QByteArray("[Port]\nTimeout=0x3E8\n") << 1000 << 3;
+    QTest::newRow("lowest and highest")
+        << QByteArray("[Port]\nTimeout=100\nTries=10\n") << 100 << 10;
+    QTest::newRow("too short") << QByteArray("[Port]\nTimeout=99\n") << 500 << 3;
+    QTest::newRow("too long") << QByteArray("[Port]\nTimeout=30001\n") << 500 << 3;
+    QTest::newRow("no tries") << QByteArray("[Port]\nTries=0\n") << 500 << 3;
+    QTest::newRow("too many tries") << QByteArray("[Port]\nTries=11\n") << 500 << 3;
+    QTest::newRow("negative") << QByteArray("[Port]\nTimeout=-500\nTries=-1\n") << 500 << 3;
+    QTest::newRow("16-bit wrap") << QByteArray("[Port]\nTimeout=66036\n") << 500 << 3;
+    QTest::newRow("not a number") << QByteArray("[Port]\nTimeout=fast\nTries=many\n") << 500 << 3;
+}
+
+void TestSettings::loadsLinkTiming()
+{
+    QFETCH(QByteArray, content);
+    TempExecutable exe;
+    exe.writeSettings(content);
+    LoadModbusParams();
+    QTEST(int(ModbusParams.Timeout), "timeout");
+    QTEST(int(ModbusParams.TryCount), "tries");
+}
+
+void TestSettings::linkTimingRoundTrip()
+{
+    TempExecutable exe;
+    exe.writeSettings("[Port]\nName=COM2\n");
+    LoadModbusParams();
+    ModbusParams.Timeout = 2500;
+    ModbusParams.TryCount = 7;
+    SaveModbusParams();
+    ModbusParams = TModbusParams {};
+    LoadModbusParams();
+    QCOMPARE(ModbusParams.Timeout, quint16(2500));
+    QCOMPARE(ModbusParams.TryCount, quint16(7));
+
+    // Back to the defaults: the keys stay and say so, rather than keep the slow values.
+    ModbusParams.Timeout = DefaultTimeout;
+    ModbusParams.TryCount = DefaultTryCount;
+    SaveModbusParams();
+    QCOMPARE(exe.readSettings(),
+             QByteArray("[Port]\nName=COM2\nBaud=19200\nParity=2\nTimeout=500\nTries=3\n"
+                        "[Station]\nAddress=1\n"));
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

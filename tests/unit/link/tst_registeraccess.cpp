@@ -109,7 +109,7 @@ void TestRegisterAccess::tries_data()
     QTest::addColumn<QList<qint32>>("states");
     QTest::addColumn<QString>("error");
 
-    const QString noAnswer = QStringLiteral("Нет ответа!");
+    const QString noAnswer = QStringLiteral("Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 17");
     QTest::newRow("never answers")
         << 3 << QList<qint32> {} << 3 << QList<qint32> { 14 } << noAnswer;
     // An answer after a failed try counts once a second one agrees with it.
@@ -236,7 +236,8 @@ void TestRegisterAccess::protectedWrite_data()
         << QList<qint32> { 0, 0 } << QString();
     QTest::newRow("failed unlock stops before the data")
         << QList<qint32> {} << QList<quint16> { RegUnlock, RegUnlock, RegUnlock }
-        << QList<qint32> { 14 } << QStringLiteral("Нет ответа!");
+        << QList<qint32> { 14 }
+        << QStringLiteral("Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 17");
     QTest::newRow("failed data after the unlock")
         << QList<qint32> { 0, 2, 2, 2 }
         << QList<quint16> { RegUnlock, RegCalibrationCoefficients, RegCalibrationCoefficients,
@@ -279,7 +280,7 @@ void TestRegisterAccess::restart_data()
                               << QList<unsigned> { 3000 } << QString();
     QTest::newRow("command not answered: no wait")
         << QList<qint32> {} << 3 << QList<qint32> { 14 } << QList<unsigned> {}
-        << QStringLiteral("Нет ответа!");
+        << QStringLiteral("Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 17");
 }
 
 void TestRegisterAccess::restart()
