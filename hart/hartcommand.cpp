@@ -4,9 +4,10 @@
 #include "common/guard.h"
 #include "common/intparse.h"
 #include "common/readintfield.h"
-#include "link/hartdecode.h"
 #include "link/hartio.h"
 #include "link/moduleimage.h"
+#include "link/registeraccess.h"
+#include "link/registers.h"
 
 #include "ui_hartcommand.h"
 
@@ -138,21 +139,31 @@ void THartCommand::btWriteTxBufferClick()
         }
         ModuleImage.txBytes[i] = quint8(*value);
     }
-    SendHartCommand();
-    lastSentCommand = quint8(ModuleImage.commandNumber);
+    exchange.Send();
 }
 
 void THartCommand::btReadRxBufferClick()
 {
+    const bool replyIn = exchange.ReplyIn();
     ReadHartResponse();
     ui->edReceivedDataStatus->setText(QString::number(ModuleImage.rxStatus));
     THartGrid *grid = ui->sgReceivedBuffer;
     for (int i = 0; i < ModuleImage.rxCount; ++i)
         grid->setCell(i + 1, ValueRow, byteText(ModuleImage.rxBytes[i], RxHexMode));
     grid->setColCount(ModuleImage.rxCount + 1);
-    ui->lblReplyDecoded->setText(
-        DecodeHartReply(lastSentCommand, std::span(ModuleImage.rxBytes).first(ModuleImage.rxCount),
-                        ModuleImage.rxStatus));
+    const std::span<const quint8> data = std::span(ModuleImage.rxBytes).first(ModuleImage.rxCount);
+    ui->lblReplyDecoded->setText(exchange.Decoded(replyIn, data, ModuleImage.rxStatus));
+    // No ready modem seen since the send: ask the modem now, after the reply's own reads. What
+    // was read stays undecoded (the reply may have come in between), but the next read is known.
+    if (!replyIn && exchange.Command()) {
+        exchange.ModemStateRead(ReadRegister(RegModemState));
+        ui->lblReplyDecoded->setText(exchange.Decoded(replyIn, data, ModuleImage.rxStatus));
+    }
+}
+
+void THartCommand::ModemStateRead(quint16 state)
+{
+    exchange.ModemStateRead(state);
 }
 
 void THartCommand::edHART_TxBufferSizeKeyUp()
