@@ -47,6 +47,10 @@ public:
     void setAdcError(bool on) { adcError_ = on; }
     void setChecksumError(bool on) { checksumError_ = on; }
     void setHartSlaves(uint16_t mask) { regs_[reg::HartSlaveMask] = mask; }
+    // A modem like some in the field: busy for `ms` after the trigger, with the previous reply
+    // readable until the new one is in. Nothing restores the modem's own way (busy HartBusyMs,
+    // the reply registers cleared at the trigger).
+    void setHartBusy(std::optional<uint64_t> ms) { hartBusyKeepingReply_ = ms; }
     void setRestartTime(uint64_t ms) { restartMs_ = ms; }
 
     // Access for tests and the control socket, past the access rules: the value a read would
@@ -99,6 +103,7 @@ private:
     uint64_t invalidUntil_ = 0;
     std::optional<uint64_t> restartEnd_;
     std::optional<HartJob> hartJob_;
+    std::optional<uint64_t> hartBusyKeepingReply_;
     bool armed_ = false;
     double inputMa_ = 12.0;
     bool adcError_ = false;
