@@ -6,7 +6,8 @@
 //   hart-slaves LIST      (addresses 0..15 separated by commas, or "none")
 //   get REG               set REG VALUE         unset REG      restart-time MS      save
 // Numbers are decimal or 0x-prefixed hexadecimal. `set` stores past the access rules and
-// triggers nothing; on a live register (768, 1024..1026) it pins the value until `unset`.
+// triggers nothing; on a live register (768, the HART reply 398..412, 1024..1026) it pins the
+// value until `unset`.
 // `hart-busy MS` keeps the modem busy MS after each HART trigger with the previous reply still
 // readable; `hart-lost-ack N` corrupts the replies to the next N trigger writes the module acted
 // on. `clear` ends every fault, these two included.

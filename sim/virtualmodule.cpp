@@ -16,9 +16,12 @@ constexpr uint16_t dateCode(unsigned day, unsigned month, unsigned year)
     return static_cast<uint16_t>(day + 0x20 + (month << 6) + ((year % 100) << 10));
 }
 
+// The registers the module changes by itself: the modem state, the HART reply and the status
+// block.
 bool isLive(uint16_t address)
 {
     return address == reg::HartModemState
+        || (address >= reg::HartReplyCount && address < reg::HartReplyData + reg::HartDataRegisters)
         || (address >= reg::ModuleFlags && address <= reg::CurrentValue);
 }
 

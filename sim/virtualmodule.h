@@ -56,7 +56,8 @@ public:
     // Access for tests and the control socket, past the access rules: the value a read would
     // return now, or nothing for an address outside the map.
     std::optional<uint16_t> peek(uint16_t address) const;
-    // Stores a value; a live register (768, 1024..1026) is pinned to it until `unpin`.
+    // Stores a value; a live register (768, the HART reply 398..412, 1024..1026) is pinned to it
+    // until `unpin`.
     bool poke(uint16_t address, uint16_t value);
     void unpin(uint16_t address) { pinned_.erase(address); }
 
