@@ -25,7 +25,7 @@ constexpr int DataColumns = THartGrid::DataColumnsMax;
 const QColor Silver(192, 192, 192);
 // What a line edit keeps free beside its text: two pixels of margin on each side and the cursor.
 constexpr int LineEditTextPadding = 6;
-// The decoded reply of the longest kind takes three lines; the group keeps room for them.
+// The decoded reply shows three lines at a time; the group keeps room for them.
 constexpr int DecodedLines = 3;
 
 // Wide enough for the five characters a field takes, and no wider.
@@ -66,10 +66,11 @@ THartCommand::THartCommand(QWidget *parent)
     for (QLineEdit *edit :
          { ui->edSlaveAddress, ui->edCmdNumber, ui->edHART_TxBufferSize, ui->edReceivedDataStatus })
         FitToFiveCharacters(edit);
-    const QMargins margins = ui->lblReplyDecoded->contentsMargins();
-    ui->lblReplyDecoded->setMinimumHeight(
-        DecodedLines * ui->lblReplyDecoded->fontMetrics().lineSpacing()
-        + 2 * ui->lblReplyDecoded->frameWidth() + margins.top() + margins.bottom());
+    // Three lines in view; a longer meaning (an identity of a later revision, every status
+    // bit) scrolls within them.
+    ui->scReplyDecoded->setFixedHeight(DecodedLines
+                                           * ui->lblReplyDecoded->fontMetrics().lineSpacing()
+                                       + 2 * ui->scReplyDecoded->frameWidth());
 
     ConnectGuarded(ui->btWriteTxBuffer, &QPushButton::clicked, this,
                    &THartCommand::btWriteTxBufferClick);

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
@@ -723,7 +725,8 @@ void TestHartCommand::textsFitAndNothingOverlaps_data()
 }
 
 // At the default font and one point larger: every caption fits its control, no two controls
-// overlap, and the longest decoded reply (command 3 with four variables) fits its three lines.
+// overlap, command 3 with four variables fits the decoded reply's three lines, and a longer
+// meaning scrolls within them.
 void TestHartCommand::textsFitAndNothingOverlaps()
 {
     QFETCH(int, larger);
@@ -743,23 +746,34 @@ void TestHartCommand::textsFitAndNothingOverlaps()
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
 
-    fixture->poke(RegHartRxCount, 24);
-    const QList<quint16> variables { 0x8040, 0x0000, 0x4027, 0xE0,   0x2000, 0xC841,
-                                     0x0000, 0x3F07, 0xA981, 0x39FC, 0x9641, 0x0000 };
-    for (int i = 0; i < variables.size(); ++i)
-        fixture->poke(quint16(RegHartRxData + i), variables[i]);
     fillRequest(QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("0"));
     click("btWriteTxBuffer");
     fixture->module().advance(1000);
     poll();
-    fixture->poke(RegHartRxCount, 24);
-    for (int i = 0; i < variables.size(); ++i)
-        fixture->poke(quint16(RegHartRxData + i), variables[i]);
+    pokeReply(24, 0,
+              { 0x8040, 0x0000, 0x4027, 0xE0, 0x2000, 0xC841, 0x0000, 0x3F07, 0xA981, 0x39FC,
+                0x9641, 0x0000 });
     click("btReadRxBuffer");
+    QApplication::processEvents();
     QLabel *decoded = control<QLabel>("lblReplyDecoded");
+    QScrollArea *area = control<QScrollArea>("scReplyDecoded");
     QVERIFY2(decoded->text().startsWith(QStringLiteral("ток ")), qPrintable(decoded->text()));
-    QVERIFY2(decoded->heightForWidth(decoded->width()) <= decoded->height(),
+    QVERIFY2(decoded->heightForWidth(area->viewport()->width()) <= area->viewport()->height(),
              qPrintable(decoded->text()));
+
+    // The identity of a revision 7 device, with every field, scrolls within the three lines.
+    fillRequest(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+    click("btWriteTxBuffer");
+    fixture->module().advance(1000);
+    poll();
+    pokeReply(
+        22, 0,
+        { 0xE1FE, 0x0523, 0x0307, 0x0804, 0x0000, 0x0100, 0x0405, 0x0201, 0x0003, 0x0060, 0x0161 });
+    click("btReadRxBuffer");
+    QApplication::processEvents();
+    QVERIFY2(decoded->text().endsWith(QStringLiteral("профиль 1")), qPrintable(decoded->text()));
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    QVERIFY(decoded->height() >= decoded->heightForWidth(decoded->width()));
 
     QList<QWidget *> controls;
     for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
