@@ -10,7 +10,9 @@
 #include "link/busscan.h"
 #include "link/commerror.h"
 #include "link/hartdecode.h"
+#include "link/hartexchange.h"
 #include "link/hartio.h"
+#include "link/hartstatus.h"
 #include "link/modbusparams.h"
 #include "link/moduleimage.h"
 #include "link/moduleio.h"
@@ -237,14 +239,20 @@ qint32 hartNumber(const QString &text, qint32 max, const QString &message)
     return *value;
 }
 
-// Waits until the modem no longer sends: it is busy from the trigger until the reply is in.
-void waitForModem()
+// Waits until the modem reports ready: it is busy from the trigger until the reply is in, and
+// may poll its slaves before it is ready again. A modem that reports an error is not waited for.
+void waitForModem(HartExchange &exchange)
 {
     for (unsigned waited = 0; waited < ModemWaitMs; waited += ModemPollMs) {
         platform::Sleep(ModemPollMs);
         ModuleImage.modemState = ReadRegister(RegModemState);
-        if ((ModuleImage.modemState & ModemStateMask) != ModemBusy)
+        exchange.ModemStateRead(ModuleImage.modemState);
+        const quint16 state = ModuleImage.modemState & ModemStateMask;
+        if (state == ModemReady)
             return;
+        if (state != ModemBusy && state != ModemPolling)
+            throw ModuleError(QStringLiteral("Состояние HART-модема: %1 Ответ не считан")
+                                  .arg(ModemStateTexts[state]));
     }
     throw ModuleError(QStringLiteral("HART-модем занят дольше %1 с").arg(ModemWaitMs / 1000));
 }
@@ -274,8 +282,9 @@ ExitCode hart(const Invocation &invocation, const Report &report, const Connect 
     }
 
     connect(true);
-    SendHartCommand();
-    waitForModem();
+    HartExchange exchange;
+    exchange.Send();
+    waitForModem(exchange);
     try {
         ReadHartResponse();
     } catch (const ECommError &) {
@@ -285,7 +294,7 @@ ExitCode hart(const Invocation &invocation, const Report &report, const Connect 
     }
 
     const std::span<const quint8> data = std::span(m.rxBytes).first(m.rxCount);
-    const QString decoded = DecodeHartReply(quint8(m.commandNumber), data, m.rxStatus);
+    const QString decoded = exchange.Decoded(exchange.ReplyIn(), data, m.rxStatus);
     QStringList hexBytes;
     QJsonArray received;
     for (const quint8 byte : data) {
@@ -311,7 +320,35 @@ ExitCode hart(const Invocation &invocation, const Report &report, const Connect 
             { QStringLiteral("data"), received },
             { QStringLiteral("decoded"), decoded },
         });
-    return ExitCode::Success;
+    // The reply is shown in any case; a script learns from the exit status whether the slave
+    // carried the command out.
+    switch (ClassifyHartStatus(m.rxStatus)) {
+    case HartOutcome::Success:
+    case HartOutcome::Warning: {
+        const std::optional<std::size_t> needed = HartReplyBytesNeeded(quint8(m.commandNumber));
+        if (!needed || data.size() >= *needed)
+            return ExitCode::Success;
+        return report.error(ExitCode::ModuleRefusal,
+                            QStringLiteral("Ответ HART-устройства неполон: %1 байт, команде %2 "
+                                           "нужно %3.")
+                                .arg(data.size())
+                                .arg(m.commandNumber)
+                                .arg(*needed));
+    }
+    case HartOutcome::NoAnswer:
+        return report.error(ExitCode::ModuleRefusal,
+                            QStringLiteral("HART-устройство не ответило (статус 65535)."));
+    case HartOutcome::CommunicationError:
+        return report.error(ExitCode::ModuleRefusal,
+                            QStringLiteral("HART-устройство не приняло запрос, ошибка связи: %1.")
+                                .arg(HartCommunicationErrorText(quint8(m.rxStatus))));
+    case HartOutcome::Error:
+        break;
+    }
+    return report.error(
+        ExitCode::ModuleRefusal,
+        QStringLiteral("HART-устройство не выполнило команду: %1.")
+            .arg(HartResponseCodeText(quint8(m.rxStatus), quint8(m.commandNumber))));
 }
 
 std::pair<quint8, quint8> stationRange(const Invocation &invocation)

@@ -4,9 +4,10 @@
 #include "common/guard.h"
 #include "common/intparse.h"
 #include "common/readintfield.h"
-#include "link/hartdecode.h"
 #include "link/hartio.h"
 #include "link/moduleimage.h"
+#include "link/registeraccess.h"
+#include "link/registers.h"
 
 #include "ui_hartcommand.h"
 
@@ -24,7 +25,7 @@ constexpr int DataColumns = THartGrid::DataColumnsMax;
 const QColor Silver(192, 192, 192);
 // What a line edit keeps free beside its text: two pixels of margin on each side and the cursor.
 constexpr int LineEditTextPadding = 6;
-// The decoded reply of the longest kind takes three lines; the group keeps room for them.
+// The decoded reply shows three lines at a time; the group keeps room for them.
 constexpr int DecodedLines = 3;
 
 // Wide enough for the five characters a field takes, and no wider.
@@ -65,10 +66,11 @@ THartCommand::THartCommand(QWidget *parent)
     for (QLineEdit *edit :
          { ui->edSlaveAddress, ui->edCmdNumber, ui->edHART_TxBufferSize, ui->edReceivedDataStatus })
         FitToFiveCharacters(edit);
-    const QMargins margins = ui->lblReplyDecoded->contentsMargins();
-    ui->lblReplyDecoded->setMinimumHeight(
-        DecodedLines * ui->lblReplyDecoded->fontMetrics().lineSpacing()
-        + 2 * ui->lblReplyDecoded->frameWidth() + margins.top() + margins.bottom());
+    // Three lines in view; a longer meaning (an identity of a later revision, every status
+    // bit) scrolls within them.
+    ui->scReplyDecoded->setFixedHeight(DecodedLines
+                                           * ui->lblReplyDecoded->fontMetrics().lineSpacing()
+                                       + 2 * ui->scReplyDecoded->frameWidth());
 
     ConnectGuarded(ui->btWriteTxBuffer, &QPushButton::clicked, this,
                    &THartCommand::btWriteTxBufferClick);
@@ -138,21 +140,31 @@ void THartCommand::btWriteTxBufferClick()
         }
         ModuleImage.txBytes[i] = quint8(*value);
     }
-    SendHartCommand();
-    lastSentCommand = quint8(ModuleImage.commandNumber);
+    exchange.Send();
 }
 
 void THartCommand::btReadRxBufferClick()
 {
+    const bool replyIn = exchange.ReplyIn();
     ReadHartResponse();
     ui->edReceivedDataStatus->setText(QString::number(ModuleImage.rxStatus));
     THartGrid *grid = ui->sgReceivedBuffer;
     for (int i = 0; i < ModuleImage.rxCount; ++i)
         grid->setCell(i + 1, ValueRow, byteText(ModuleImage.rxBytes[i], RxHexMode));
     grid->setColCount(ModuleImage.rxCount + 1);
-    ui->lblReplyDecoded->setText(
-        DecodeHartReply(lastSentCommand, std::span(ModuleImage.rxBytes).first(ModuleImage.rxCount),
-                        ModuleImage.rxStatus));
+    const std::span<const quint8> data = std::span(ModuleImage.rxBytes).first(ModuleImage.rxCount);
+    ui->lblReplyDecoded->setText(exchange.Decoded(replyIn, data, ModuleImage.rxStatus));
+    // No ready modem seen since the send: ask the modem now, after the reply's own reads. What
+    // was read stays undecoded (the reply may have come in between), but the next read is known.
+    if (!replyIn && exchange.Command()) {
+        exchange.ModemStateRead(ReadRegister(RegModemState));
+        ui->lblReplyDecoded->setText(exchange.Decoded(replyIn, data, ModuleImage.rxStatus));
+    }
+}
+
+void THartCommand::ModemStateRead(quint16 state)
+{
+    exchange.ModemStateRead(state);
 }
 
 void THartCommand::edHART_TxBufferSizeKeyUp()

@@ -73,6 +73,7 @@ THartCommand *THartPanel::hartCommand() const
 void THartPanel::RefreshHartModemStatus()
 {
     ReadHartModemStatus();
+    ui->HartCommand->ModemStateRead(ModuleImage.modemState);
     const QStringView state = ModemStateTexts[ModuleImage.modemState & ModemStateMask];
     if (ui->lbStatusHART_Modem->text() != state) {
         ui->lbStatusHART_Modem->setText(state.toString());

@@ -1,17 +1,16 @@
 #include "link/hartdecode.h"
 
+#include "common/decimalcomma.h"
+#include "link/hartstatus.h"
 #include "link/hartunits.h"
 
 #include <QStringList>
 
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace {
-
-constexpr quint16 NoAnswer = 0xFFFF;
-// A first status byte with the top bit set reports a communication error, not a response code.
-constexpr quint8 CommunicationErrorBit = 0x80;
 
 QString none(const QString &reason)
 {
@@ -38,22 +37,69 @@ QString quoted(const QString &text)
     return u'«' + trimmed + u'»';
 }
 
+QString hexAndDecimal(quint32 value, int digits)
+{
+    return QStringLiteral("%1 (%2)").arg(hex(value, digits)).arg(value);
+}
+
+quint16 word(std::span<const quint8> d, std::size_t at)
+{
+    return quint16(d[at] << 8 | d[at + 1]);
+}
+
+QString extendedStatus(quint8 status)
+{
+    static const std::pair<quint8, QStringView> bits[] = {
+        { 0x01, u"требуется обслуживание" }, { 0x02, u"тревога переменной устройства" },
+        { 0x04, u"критическое питание" },    { 0x08, u"отказ" },
+        { 0x10, u"вне спецификации" },       { 0x20, u"проверка функций" },
+    };
+    QStringList set;
+    for (const auto &[mask, text] : bits)
+        if (status & mask)
+            set << text.toString();
+    return set.isEmpty() ? QStringLiteral("нет") : set.join(QStringLiteral(", "));
+}
+
+// Bytes 0..11 are the same in every revision; from revision 6 on bytes 1 and 2 are one expanded
+// device type and the reply goes on with the fields after byte 11, each shown when the reply
+// holds it (revision 7 adds the manufacturer, the distributor and the profile).
 QString identity(std::span<const quint8> d)
 {
     const quint32 deviceId = quint32(d[9]) << 16 | quint32(d[10]) << 8 | d[11];
+    const quint8 revision = d[4];
     QStringList parts;
-    parts << QStringLiteral("ID устройства %1 (%2)").arg(hex(deviceId, 6)).arg(deviceId);
-    // From revision 6 on, bytes 1 and 2 are one expanded device type.
-    if (d[4] >= 6)
-        parts << QStringLiteral("тип %1").arg(hex(quint32(d[1]) << 8 | d[2], 4));
+    parts << QStringLiteral("ID устройства %1").arg(hexAndDecimal(deviceId, 6));
+    if (revision >= 7 && d.size() >= 19)
+        parts << QStringLiteral("изготовитель %1, тип %2")
+                     .arg(hexAndDecimal(word(d, 17), 4), hexAndDecimal(word(d, 1), 4));
+    else if (revision >= 6)
+        parts << QStringLiteral("тип %1").arg(hexAndDecimal(word(d, 1), 4));
     else
-        parts << QStringLiteral("изготовитель %1, тип %2").arg(hex(d[1], 2), hex(d[2], 2));
+        parts << QStringLiteral("изготовитель %1, тип %2")
+                     .arg(hexAndDecimal(d[1], 2), hexAndDecimal(d[2], 2));
     parts << QStringLiteral("преамбул %1").arg(d[3]);
     parts << QStringLiteral("ревизии: команд %1, устройства %2, ПО %3, аппаратная %4")
-                 .arg(d[4])
+                 .arg(revision)
                  .arg(d[5])
                  .arg(d[6])
                  .arg(d[7] >> 3);
+    if (revision >= 6) {
+        if (d.size() >= 13)
+            parts << QStringLiteral("преамбул ответа %1").arg(d[12]);
+        if (d.size() >= 14)
+            parts << QStringLiteral("переменных устройства %1").arg(d[13]);
+        if (d.size() >= 16)
+            parts << QStringLiteral("изменений конфигурации %1").arg(word(d, 14));
+        if (d.size() >= 17)
+            parts << QStringLiteral("расширенный статус: %1").arg(extendedStatus(d[16]));
+    }
+    if (revision >= 7) {
+        if (d.size() >= 21)
+            parts << QStringLiteral("дистрибьютор %1").arg(hexAndDecimal(word(d, 19), 4));
+        if (d.size() >= 22)
+            parts << QStringLiteral("профиль %1").arg(d[21]);
+    }
     return parts.join(QStringLiteral("; "));
 }
 
@@ -77,8 +123,9 @@ QString tagDescriptorDate(std::span<const quint8> d)
         .arg(quoted(UnpackHartAscii(d.first(6))), quoted(UnpackHartAscii(d.subspan(6, 12))), date);
 }
 
-// The bytes each command's reply needs before it can be read.
-std::optional<std::size_t> neededBytes(quint8 command)
+} // namespace
+
+std::optional<std::size_t> HartReplyBytesNeeded(quint8 command)
 {
     switch (command) {
     case 0:
@@ -98,25 +145,31 @@ std::optional<std::size_t> neededBytes(quint8 command)
     }
 }
 
-QString responseCodeText(quint8 code)
+namespace {
+
+QString decodeData(quint8 command, std::span<const quint8> data)
 {
-    switch (code) {
+    const std::optional<std::size_t> needed = HartReplyBytesNeeded(command);
+    if (!needed)
+        return none(
+            QStringLiteral("команда %1 не из универсальных 0, 1, 2, 3, 12, 13").arg(command));
+    if (data.size() < *needed)
+        return none(QStringLiteral("в ответе %1 байт, нужно %2").arg(data.size()).arg(*needed));
+    switch (command) {
+    case 0:
+        return identity(data);
+    case 1:
+        return QStringLiteral("ПП ") + quantity(data.first(5));
     case 2:
-        return QStringLiteral("неверный выбор");
-    case 5:
-        return QStringLiteral("мало байт данных в запросе");
-    case 6:
-        return QStringLiteral("ошибка команды в устройстве");
-    case 7:
-        return QStringLiteral("режим защиты от записи");
-    case 16:
-        return QStringLiteral("доступ ограничен");
-    case 32:
-        return QStringLiteral("устройство занято");
-    case 64:
-        return QStringLiteral("команда не реализована");
+        return QStringLiteral("ток %1 мА; %2 % диапазона")
+            .arg(HartFloatText(HartFloat(data.first<4>())),
+                 HartFloatText(HartFloat(data.subspan<4, 4>())));
+    case 3:
+        return variables(data);
+    case 12:
+        return QStringLiteral("сообщение ") + quoted(UnpackHartAscii(data.first(24)));
     default:
-        return QString();
+        return tagDescriptorDate(data);
     }
 }
 
@@ -135,7 +188,7 @@ QString HartFloatText(float value)
         return QStringLiteral("NaN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
-    return QString::number(double(value), 'g', 7);
+    return DecimalComma(QString::number(double(value), 'g', 7));
 }
 
 QString UnpackHartAscii(std::span<const quint8> bytes)
@@ -156,37 +209,24 @@ QString DecodeHartReply(std::optional<quint8> command, std::span<const quint8> d
 {
     if (!command)
         return none(QStringLiteral("команда в этом сеансе не отправлялась"));
-    if (status == NoAnswer)
-        return none(QStringLiteral("устройство не ответило"));
+    const HartOutcome outcome = ClassifyHartStatus(status);
     const quint8 responseCode = quint8(status);
-    if (responseCode & CommunicationErrorBit)
-        return none(QStringLiteral("ошибка связи (%1)").arg(hex(responseCode, 2)));
-    const std::optional<std::size_t> needed = neededBytes(*command);
-    if (!needed)
-        return none(
-            QStringLiteral("команда %1 не из универсальных 0, 1, 2, 3, 12, 13").arg(*command));
-    if (data.size() < *needed) {
-        if (responseCode != 0) {
-            const QString meaning = responseCodeText(responseCode);
-            return none(QStringLiteral("код ответа %1").arg(responseCode)
-                        + (meaning.isEmpty() ? QString() : QStringLiteral(" (") + meaning + u')'));
-        }
-        return none(QStringLiteral("в ответе %1 байт, нужно %2").arg(data.size()).arg(*needed));
-    }
-    switch (*command) {
-    case 0:
-        return identity(data);
-    case 1:
-        return QStringLiteral("ПП ") + quantity(data.first(5));
-    case 2:
-        return QStringLiteral("ток %1 мА; %2 % диапазона")
-            .arg(HartFloatText(HartFloat(data.first<4>())),
-                 HartFloatText(HartFloat(data.subspan<4, 4>())));
-    case 3:
-        return variables(data);
-    case 12:
-        return QStringLiteral("сообщение ") + quoted(UnpackHartAscii(data.first(24)));
-    default:
-        return tagDescriptorDate(data);
-    }
+    if (outcome == HartOutcome::NoAnswer)
+        return none(QStringLiteral("устройство не ответило"));
+    // After a communication error the slave's second byte says nothing about the device.
+    if (outcome == HartOutcome::CommunicationError)
+        return none(QStringLiteral("устройство не приняло запрос, ошибка связи: ")
+                    + HartCommunicationErrorText(responseCode));
+    const QString deviceStatus = HartDeviceStatusText(quint8(status >> 8));
+    const QString statusSuffix = deviceStatus.isEmpty()
+        ? QString()
+        : QStringLiteral("; статус устройства: ") + deviceStatus;
+    if (outcome == HartOutcome::Error)
+        return none(QStringLiteral("устройство не выполнило команду, ")
+                    + HartResponseCodeText(responseCode, *command))
+            + statusSuffix;
+    const QString warning = outcome == HartOutcome::Warning
+        ? QStringLiteral("; предупреждение: ") + HartResponseCodeText(responseCode, *command)
+        : QString();
+    return decodeData(*command, data) + warning + statusSuffix;
 }

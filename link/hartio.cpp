@@ -8,12 +8,14 @@
 
 #include <array>
 
-void SendHartCommand()
+void SendHartCommand(const std::function<void()> &headerWritten)
 {
     const std::array<quint16, HartRequestHeaderCount> header { ModuleImage.slaveAddress,
                                                                ModuleImage.commandNumber,
                                                                ModuleImage.txCount };
     WriteRegisters(RegHartSlaveAddress, HartRequestHeaderCount, header.data());
+    if (headerWritten)
+        headerWritten();
     if (ModuleImage.txCount > 0) {
         const quint16 words = PackHartBytes(ModuleImage.txCount);
         WriteRegisters(RegHartTxData, words, ModuleImage.txWords.data());

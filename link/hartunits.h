@@ -2,6 +2,7 @@
 
 #include <QString>
 
-// The engineering unit of a HART unit code, as the engineer reads it (e.g. 39 "мА", 32 "°C");
-// a code outside the common table reads "ед. <code>".
+// The engineering unit of a HART unit code, as the engineer reads it (e.g. 39 "мА", 32 "°C",
+// 139 "ppm"); a code without a public meaning reads "ед. <code>", one of the manufacturer's own
+// "(ед. изготовителя <code>)".
 QString HartUnitName(quint8 code);

@@ -112,7 +112,19 @@ std::string Control::run(std::string_view line)
             module_.setChecksumError(*on);
         return Ok;
     }
-    if (name == "crc" || name == "garbage" || name == "delay" || name == "restart-time") {
+    if (name == "hart-busy") {
+        if (w.size() == 2 && w[1] == "off") {
+            module_.setHartBusy(std::nullopt);
+            return Ok;
+        }
+        const auto ms = w.size() == 2 ? number(w[1], 3600000) : std::nullopt;
+        if (!ms)
+            return usage("MS|off");
+        module_.setHartBusy(*ms);
+        return Ok;
+    }
+    if (name == "crc" || name == "garbage" || name == "delay" || name == "restart-time"
+        || name == "hart-lost-ack") {
         const auto n = w.size() == 2 ? number(w[1], 3600000) : std::nullopt;
         if (!n)
             return usage(name == "delay" || name == "restart-time" ? "MS" : "N");
@@ -120,6 +132,8 @@ std::string Control::run(std::string_view line)
             faults_.crcReplies = unsigned(*n);
         else if (name == "garbage")
             faults_.garbageReplies = unsigned(*n);
+        else if (name == "hart-lost-ack")
+            faults_.lostTriggerAcks = unsigned(*n);
         else if (name == "delay")
             faults_.delayMs = unsigned(*n);
         else
@@ -146,6 +160,7 @@ std::string Control::run(std::string_view line)
     }
     if (name == "clear" && w.size() == 1) {
         faults_ = Faults {};
+        module_.setHartBusy(std::nullopt);
         return Ok;
     }
     if (name == "input") {

@@ -1,13 +1,16 @@
 // The text commands that steer the module and its faults, one per line, each answered with
 // "ok", a value (for get) or "error: <reason>":
 //   silence on|off        exception CODE N      garbage N      crc N      delay MS
-//   late MS N             clear
+//   late MS N             hart-lost-ack N       hart-busy MS|off      clear
 //   input MA              adc-error on|off      checksum-error on|off
 //   hart-slaves LIST      (addresses 0..15 separated by commas, or "none")
 //   get REG               set REG VALUE         unset REG      restart-time MS      save
 // Numbers are decimal or 0x-prefixed hexadecimal. `set` stores past the access rules and
-// triggers nothing; on a live register (768, 1024..1026) it pins the value until `unset`.
-// `clear` ends every fault.
+// triggers nothing; on a live register (768, the HART reply 398..412, 1024..1026) it pins the
+// value until `unset`.
+// `hart-busy MS` keeps the modem busy MS after each HART trigger with the previous reply still
+// readable; `hart-lost-ack N` corrupts the replies to the next N trigger writes the module acted
+// on. `clear` ends every fault, these two included.
 #pragma once
 
 #include "sim/faults.h"

@@ -8,7 +8,9 @@
 //   delay          every reply leaves that many milliseconds late;
 //   late           the module serves the next N requests, but their replies leave that many
 //                  milliseconds late, while it goes on serving what comes next (a reply later
-//                  than the master's time-out turns up during its next transaction).
+//                  than the master's time-out turns up during its next transaction);
+//   hart-lost-ack  the module acts on the next N writes of the HART trigger, but their replies
+//                  arrive with a bad CRC, so the master cannot tell that the command went out.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@ struct Faults
     unsigned delayMs = 0;
     unsigned lateMs = 0;
     unsigned lateReplies = 0;
+    unsigned lostTriggerAcks = 0;
 };
 
 } // namespace sim

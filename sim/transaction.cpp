@@ -1,6 +1,16 @@
 #include "sim/transaction.h"
 
+#include "sim/registermap.h"
+
 namespace sim {
+
+namespace {
+bool writesHartTrigger(uint8_t function, uint16_t first, uint16_t count)
+{
+    return function == 16 && first <= reg::HartTrigger
+        && uint32_t(first) + count > reg::HartTrigger;
+}
+} // namespace
 
 Outcome runTransaction(VirtualModule &module, Faults &faults, uint8_t function, uint16_t first,
                        uint16_t count, const uint16_t *values)
@@ -19,7 +29,11 @@ Outcome runTransaction(VirtualModule &module, Faults &faults, uint8_t function, 
     }
     if (outcome.reply.kind == Reply::Kind::Silent)
         return outcome;
-    if (faults.garbageReplies > 0) {
+    if (faults.lostTriggerAcks > 0 && outcome.reply.kind == Reply::Kind::Ok
+        && writesHartTrigger(function, first, count)) {
+        --faults.lostTriggerAcks;
+        outcome.fault = ReplyFault::Crc;
+    } else if (faults.garbageReplies > 0) {
         --faults.garbageReplies;
         outcome.fault = ReplyFault::Garbage;
     } else if (faults.crcReplies > 0) {

@@ -16,9 +16,12 @@ constexpr uint16_t dateCode(unsigned day, unsigned month, unsigned year)
     return static_cast<uint16_t>(day + 0x20 + (month << 6) + ((year % 100) << 10));
 }
 
+// The registers the module changes by itself: the modem state, the HART reply and the status
+// block.
 bool isLive(uint16_t address)
 {
     return address == reg::HartModemState
+        || (address >= reg::HartReplyCount && address < reg::HartReplyData + reg::HartDataRegisters)
         || (address >= reg::ModuleFlags && address <= reg::CurrentValue);
 }
 
@@ -248,6 +251,10 @@ void VirtualModule::startHart()
     const HartAnswer answer
         = answerHart(regs_[reg::HartSlaveMask], uint8_t(regs_[reg::HartSlaveAddress]),
                      uint8_t(regs_[reg::HartCommand]));
+    if (hartBusyKeepingReply_) {
+        hartJob_ = HartJob { now_ + *hartBusyKeepingReply_, answer.status, answer.data };
+        return;
+    }
     hartJob_ = HartJob { now_ + HartBusyMs, answer.status, answer.data };
     std::fill_n(regs_.begin() + reg::HartReplyCount, 2 + reg::HartDataRegisters, 0);
 }
@@ -258,6 +265,7 @@ void VirtualModule::finishHart()
     const size_t count = std::min<size_t>(job.data.size(), 2 * reg::HartDataRegisters - 1);
     regs_[reg::HartReplyCount] = uint16_t(count);
     regs_[reg::HartReplyStatus] = job.status;
+    std::fill_n(regs_.begin() + reg::HartReplyData, reg::HartDataRegisters, 0);
     for (size_t i = 0; i < count; ++i) {
         uint16_t &word = regs_[reg::HartReplyData + i / 2];
         word = uint16_t(word | (job.data[i] << (i % 2 ? 8 : 0)));

@@ -47,12 +47,17 @@ public:
     void setAdcError(bool on) { adcError_ = on; }
     void setChecksumError(bool on) { checksumError_ = on; }
     void setHartSlaves(uint16_t mask) { regs_[reg::HartSlaveMask] = mask; }
+    // A modem like some in the field: busy for `ms` after the trigger, with the previous reply
+    // readable until the new one is in. Nothing restores the modem's own way (busy HartBusyMs,
+    // the reply registers cleared at the trigger).
+    void setHartBusy(std::optional<uint64_t> ms) { hartBusyKeepingReply_ = ms; }
     void setRestartTime(uint64_t ms) { restartMs_ = ms; }
 
     // Access for tests and the control socket, past the access rules: the value a read would
     // return now, or nothing for an address outside the map.
     std::optional<uint16_t> peek(uint16_t address) const;
-    // Stores a value; a live register (768, 1024..1026) is pinned to it until `unpin`.
+    // Stores a value; a live register (768, the HART reply 398..412, 1024..1026) is pinned to it
+    // until `unpin`.
     bool poke(uint16_t address, uint16_t value);
     void unpin(uint16_t address) { pinned_.erase(address); }
 
@@ -99,6 +104,7 @@ private:
     uint64_t invalidUntil_ = 0;
     std::optional<uint64_t> restartEnd_;
     std::optional<HartJob> hartJob_;
+    std::optional<uint64_t> hartBusyKeepingReply_;
     bool armed_ = false;
     double inputMa_ = 12.0;
     bool adcError_ = false;

@@ -46,7 +46,7 @@ QString TrafficCsvLine(const TrafficRecord &record)
         QString::number(record.function),  QString::number(record.first),
         QString::number(record.count),     TrafficValuesText(record.values),
         QString::number(record.code),      csvField(TrafficResultText(record.code)),
-        QString::number(record.tryNumber), TrafficDurationText(record.durationUs, 3),
+        QString::number(record.tryNumber), TrafficDurationFileText(record.durationUs, 3),
     };
     return fields.join(u',');
 }

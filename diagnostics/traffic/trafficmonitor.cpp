@@ -1,5 +1,6 @@
 #include "diagnostics/traffic/trafficmonitor.h"
 
+#include "common/decimalcomma.h"
 #include "common/guard.h"
 #include "diagnostics/traffic/trafficcsv.h"
 #include "diagnostics/traffic/trafficmodel.h"
@@ -176,11 +177,12 @@ void TTrafficMonitor::showCounters()
                                                      .arg(byCode.join(QStringLiteral(", "))));
 
     const auto average = counters.averageUs();
-    ui->lbResponseTime->setText(average ? QStringLiteral("мин %1   ср %2   макс %3")
-                                              .arg(TrafficDurationText(counters.minUs, 1),
-                                                   QString::number(*average / 1000.0, 'f', 1),
-                                                   TrafficDurationText(counters.maxUs, 1))
-                                        : QStringLiteral("—"));
+    ui->lbResponseTime->setText(
+        average ? QStringLiteral("мин %1   ср %2   макс %3")
+                      .arg(TrafficDurationText(counters.minUs, 1),
+                           DecimalComma(QString::number(*average / 1000.0, 'f', 1)),
+                           TrafficDurationText(counters.maxUs, 1))
+                : QStringLiteral("—"));
 
     ui->lbRows->setText(QStringLiteral("Строк в журнале: %1 (хранятся последние %2)")
                             .arg(model_->log().size())

@@ -1,5 +1,6 @@
 #include "diagnostics/traffic/traffictext.h"
 
+#include "common/decimalcomma.h"
 #include "link/commerror.h"
 
 #include <QDateTime>
@@ -7,7 +8,7 @@
 
 QString TrafficTimeText(qint64 msSinceEpoch)
 {
-    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toString(QStringLiteral("hh:mm:ss.zzz"));
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toString(QStringLiteral("hh:mm:ss,zzz"));
 }
 
 QString TrafficFunctionText(quint8 function)
@@ -37,6 +38,11 @@ QString TrafficResultText(qint32 code)
 }
 
 QString TrafficDurationText(qint64 durationUs, int decimals)
+{
+    return DecimalComma(TrafficDurationFileText(durationUs, decimals));
+}
+
+QString TrafficDurationFileText(qint64 durationUs, int decimals)
 {
     return QString::number(double(durationUs) / 1000.0, 'f', decimals);
 }

@@ -26,8 +26,15 @@ private slots:
     void cleanup();
     void commandAndReply_data();
     void commandAndReply();
+    void olderReplyIsNotDecoded_data();
+    void olderReplyIsNotDecoded();
 
 private:
+    // Command `command` to slave 0 with no data bytes, through "Выполнить команду".
+    void send(const QString &command);
+    // Polls as the window's timer does until the modem reads "ГОТОВ".
+    bool pollUntilReady();
+    void read();
     // The writes and reads in the sim's log since `from`, as "W292x3=0,1,0" / "R398x2".
     template<typename T> T *control(const char *name) const
     {
@@ -85,8 +92,8 @@ void TestHartSim::commandAndReply_data()
         << "0" << QStringList { "01", "02", "03" }
         << QStringList { "W292x3=0,0,3", "W304x2=513,3", "W295x1=43690" }
         << QStringList { "FE", "3F", "51", "05", "05", "01", "01", "08", "00", "28", "00", "00" }
-        << "ID устройства 0x280000 (2621440); изготовитель 0x3F, тип 0x51; преамбул 5; "
-           "ревизии: команд 5, устройства 1, ПО 1, аппаратная 1";
+        << "ID устройства 0x280000 (2621440); изготовитель 0x3F (63), тип 0x51 (81); "
+           "преамбул 5; ревизии: команд 5, устройства 1, ПО 1, аппаратная 1";
     QTest::newRow("primary variable of slave 3")
         << "0,3"
         << "3"
@@ -149,6 +156,80 @@ void TestHartSim::commandAndReply()
     QCOMPARE(shown, replyBytes);
     QCOMPARE(control<QLineEdit>("edReceivedDataStatus")->text(), QStringLiteral("0"));
     QCOMPARE(control<QLabel>("lblReplyDecoded")->text(), decoded);
+}
+
+void TestHartSim::send(const QString &command)
+{
+    control<QLineEdit>("edSlaveAddress")->setText(QStringLiteral("0"));
+    control<QLineEdit>("edCmdNumber")->setText(command);
+    control<QLineEdit>("edHART_TxBufferSize")->setText(QStringLiteral("0"));
+    QTest::mouseClick(control<QPushButton>("btWriteTxBuffer"), Qt::LeftButton);
+}
+
+bool TestHartSim::pollUntilReady()
+{
+    TPollPanel *poll = window->pollPanel();
+    QLabel *modem = control<QLabel>("lbStatusHART_Modem");
+    return QTest::qWaitFor(
+        [&] {
+            poll->tmPollTimer();
+            return modem->text() == QStringLiteral("ГОТОВ");
+        },
+        10000);
+}
+
+void TestHartSim::read()
+{
+    QTest::mouseClick(control<QPushButton>("btReadRxBuffer"), Qt::LeftButton);
+}
+
+// A module whose modem keeps the previous reply readable while it is busy, and one whose
+// acknowledgement of the trigger is lost although it acted: the reply then read is not decoded
+// under the last command; once the poll has seen the modem ready, it is.
+void TestHartSim::olderReplyIsNotDecoded_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("transactions");
+    QTest::addColumn<QString>("decoded");
+
+    const QString stale
+        = QStringLiteral("нет расшифровки: ответ может относиться к прежней команде — ");
+    // Long enough that the modem is still busy when the reply is read right after the send.
+    QTest::newRow("read while the modem is busy")
+        << "hart-busy 5000" << QStringList {} << QStringList { "R398x2", "R400x12", "R768x1" }
+        << stale + "модем ещё не сообщил о готовности после её отправки";
+    QTest::newRow("acknowledgement of the trigger lost")
+        << "hart-lost-ack 1" << QStringList { "Устойство занято." }
+        << QStringList { "R398x2", "R400x6" }
+        << stale + "отправка последней команды прервалась, и неизвестно, выполнил ли её модуль";
+}
+
+void TestHartSim::olderReplyIsNotDecoded()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, transactions);
+    QFETCH(QString, decoded);
+
+    QLabel *line = control<QLabel>("lblReplyDecoded");
+    send(QStringLiteral("3"));
+    QVERIFY(pollUntilReady());
+    read();
+    QVERIFY2(line->text().startsWith(QStringLiteral("ток 4 мА; ПП 4 мА")),
+             qPrintable(line->text()));
+
+    QCOMPARE(sim->control(fault), QStringLiteral("ok"));
+    boxes->shown.clear();
+    send(QStringLiteral("0"));
+    QCOMPARE(boxes->texts(), errors);
+    if (!errors.isEmpty())
+        QVERIFY(pollUntilReady());
+    const qsizetype mark = sim->logLines().size();
+    read();
+    QCOMPARE(sim->transactions(mark), transactions);
+    QCOMPARE(line->text(), decoded);
+    QCOMPARE(boxes->texts(), errors);
 }
 
 QTEST_MAIN(TestHartSim)

@@ -33,6 +33,10 @@ private slots:
     void portFromSettingsFile();
     void failures_data();
     void failures();
+    void hartOutcomes_data();
+    void hartOutcomes();
+    void hartReplyBelongsToItsCommand_data();
+    void hartReplyBelongsToItsCommand();
     void watch();
     void watchAfterAnOutageDoesNotCatchUp();
     void fileSizeLimitStopsTheWatchWithAMessage();
@@ -345,6 +349,117 @@ void TestVk280ctlSim::failures()
 
     if (!sends)
         QCOMPARE(sim->transactions(before), QStringList());
+}
+
+// What the HART slave made of the command decides the exit status: the reply is shown, and an
+// absent slave, a refused command or a reply that cannot be read exits 4 with one error line.
+void TestVk280ctlSim::hartOutcomes_data()
+{
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("decoded"); // empty: no result at all
+    QTest::addColumn<QString>("error"); // empty: none
+
+    QTest::newRow("success") << QStringList {} << QStringList { "hart", "0", "1" } << 0 << "ПП 4 мА"
+                             << "";
+    QTest::newRow("slave absent") << QStringList { "hart-slaves none" }
+                                  << QStringList { "hart", "0", "1" } << 4
+                                  << "нет расшифровки: устройство не ответило"
+                                  << "HART-устройство не ответило (статус 65535).";
+    QTest::newRow("command not implemented")
+        << QStringList {} << QStringList { "hart", "0", "48" } << 4
+        << "нет расшифровки: устройство не выполнило команду, код ответа 64 — команда не "
+           "реализована"
+        << "HART-устройство не выполнило команду: код ответа 64 — команда не реализована.";
+    QTest::newRow("busy slave")
+        << QStringList { "set 399 32" } << QStringList { "hart", "0", "1" } << 4
+        << "нет расшифровки: устройство не выполнило команду, код ответа 32 — устройство занято"
+        << "HART-устройство не выполнило команду: код ответа 32 — устройство занято.";
+    QTest::newRow("warning: still a success")
+        << QStringList { "set 399 8" } << QStringList { "hart", "0", "1" } << 0
+        << "ПП 4 мА; предупреждение: код ответа 8 — значения не обновлены"
+        << "";
+    QTest::newRow("reply shorter than its command needs")
+        << QStringList { "set 398 3" } << QStringList { "hart", "0", "1" } << 4
+        << "нет расшифровки: в ответе 3 байт, нужно 5"
+        << "Ответ HART-устройства неполон: 3 байт, команде 1 нужно 5.";
+    QTest::newRow("reply count above 25")
+        << QStringList { "set 398 26" } << QStringList { "hart", "0", "1" } << 4 << ""
+        << "Количество принимаемых байт должно быть не более 25!";
+}
+
+void TestVk280ctlSim::hartOutcomes()
+{
+    QFETCH(QStringList, controls);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, decoded);
+    QFETCH(QString, error);
+
+    for (const QString &line : controls)
+        QCOMPARE(sim->control(line), QStringLiteral("ok"));
+    const Run text = run(arguments);
+    QCOMPARE(text.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(text.err), error.isEmpty() ? QString() : error + u'\n');
+    if (decoded.isEmpty())
+        QCOMPARE(text.out, QByteArray());
+    else
+        QVERIFY2(text.out.contains("Расшифровка: " + decoded.toUtf8() + '\n'),
+                 text.out.constData());
+
+    const Run json = run(arguments << QStringLiteral("--json"));
+    QCOMPARE(json.exitCode, exitCode);
+    if (!decoded.isEmpty())
+        QCOMPARE(parseObject(json.out).value(QStringLiteral("decoded")).toString(), decoded);
+    if (!error.isEmpty())
+        QCOMPARE(parseObject(json.err).value(QStringLiteral("exit_code")).toInt(), exitCode);
+}
+
+// A modem that keeps the previous reply readable while busy, and a trigger whose
+// acknowledgement is lost although the module acted: each run decodes only its own reply.
+void TestVk280ctlSim::hartReplyBelongsToItsCommand_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("modem busy with the previous reply readable") << "hart-busy 700" << 0 << "";
+    QTest::newRow("acknowledgement of the trigger lost")
+        << "hart-lost-ack 1" << 4 << "Устойство занято.";
+}
+
+void TestVk280ctlSim::hartReplyBelongsToItsCommand()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+
+    const Run variables = run({ "hart", "0", "3", "--json" });
+    QCOMPARE(variables.exitCode, 0);
+    QCOMPARE(parseObject(variables.out).value(QStringLiteral("count")).toInt(), 24);
+
+    QCOMPARE(sim->control(fault), QStringLiteral("ok"));
+    const Run identity = run({ "hart", "0", "0", "--json" });
+    QCOMPARE(identity.exitCode, exitCode);
+    if (exitCode == 0) {
+        const QJsonObject reply = parseObject(identity.out);
+        QCOMPARE(reply.value(QStringLiteral("count")).toInt(), 12);
+        QVERIFY2(reply.value(QStringLiteral("decoded"))
+                     .toString()
+                     .startsWith(QStringLiteral("ID устройства 0x280000 (2621440)")),
+                 identity.out.constData());
+    } else {
+        QCOMPARE(identity.out, QByteArray());
+        QCOMPARE(parseObject(identity.err).value(QStringLiteral("error")).toString(), error);
+    }
+
+    // The module acted on the trigger whose acknowledgement was lost: its modem is busy a while.
+    QVERIFY(QTest::qWaitFor([&] { return sim->control(QStringLiteral("get 768")) == u"0"; }));
+    const Run primary = run({ "hart", "0", "1", "--json" });
+    QCOMPARE(primary.exitCode, 0);
+    QCOMPARE(parseObject(primary.out).value(QStringLiteral("decoded")).toString(),
+             QStringLiteral("ПП 4 мА"));
 }
 
 void TestVk280ctlSim::watch()

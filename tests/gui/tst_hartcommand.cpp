@@ -2,6 +2,7 @@
 #include "hart/hartgrid.h"
 #include "link/linkstate.h"
 #include "link/moduleimage.h"
+#include "link/registeraccess.h"
 #include "link/registers.h"
 
 #include "messageboxes.h"
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
@@ -62,6 +65,8 @@ private slots:
     void modeSwitchChangesOnlyTheCaption();
     void replyIsDecodedForTheCommandSent_data();
     void replyIsDecodedForTheCommandSent();
+    void olderReplyIsNotDecoded_data();
+    void olderReplyIsNotDecoded();
     void textsFitAndNothingOverlaps_data();
     void textsFitAndNothingOverlaps();
 
@@ -115,6 +120,8 @@ private:
         QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
     }
     void setMode(const char *action) { control<QAction>(action)->trigger(); }
+    // The modem state as the poll reads it and hands it to the command half.
+    void poll() { widget->ModemStateRead(ReadRegister(RegModemState)); }
     void pokeReply(quint16 count, quint16 status, const QList<quint16> &words)
     {
         fixture->poke(RegHartRxCount, count);
@@ -600,17 +607,23 @@ void TestHartCommand::replyIsDecodedForTheCommandSent_data()
     QTest::newRow("identity of slave 0")
         << "0"
         << "0"
-        << "ID устройства 0x280000 (2621440); изготовитель 0x3F, тип 0x51; преамбул 5; "
-           "ревизии: команд 5, устройства 1, ПО 1, аппаратная 1";
+        << "ID устройства 0x280000 (2621440); изготовитель 0x3F (63), тип 0x51 (81); "
+           "преамбул 5; ревизии: команд 5, устройства 1, ПО 1, аппаратная 1";
     QTest::newRow("primary variable of slave 0") << "0"
                                                  << "1"
                                                  << "ПП 4 мА";
     QTest::newRow("absent slave") << "9"
                                   << "1"
                                   << "нет расшифровки: устройство не ответило";
+    QTest::newRow("command the slave does not know")
+        << "0"
+        << "48"
+        << "нет расшифровки: устройство не выполнило команду, код ответа 64 — команда не "
+           "реализована";
 }
 
-// The module answers the request by itself once its modem is no longer busy.
+// The module answers the request by itself once its modem is no longer busy; the poll sees the
+// modem ready, and the reply read after that is decoded.
 void TestHartCommand::replyIsDecodedForTheCommandSent()
 {
     QFETCH(QString, slave);
@@ -623,9 +636,84 @@ void TestHartCommand::replyIsDecodedForTheCommandSent()
     fillRequest(slave, command, QStringLiteral("0"));
     click("btWriteTxBuffer");
     fixture->module().advance(1000);
+    poll();
+    fixture->clear();
     click("btReadRxBuffer");
 
     QCOMPARE(boxes->texts(), QStringList {});
+    QCOMPARE(control<QLabel>("lblReplyDecoded")->text(), decoded);
+    // The modem was seen ready: no read beyond the reply's own.
+    QVERIFY(!fixture->transactions().contains(QStringLiteral("R768x1")));
+}
+
+// A reply is decoded only when the modem reported ready after its command was sent. Against a
+// modem that keeps its previous reply readable while busy, and against a trigger whose
+// acknowledgement was lost, the line says it cannot know instead of decoding an older reply.
+void TestHartCommand::olderReplyIsNotDecoded_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("lastRead");
+    QTest::addColumn<QString>("decoded");
+
+    const QString stale
+        = QStringLiteral("нет расшифровки: ответ может относиться к прежней команде — ");
+    // Steps: "send N" command N to slave 0, "wait" the modem's busy time, "poll" a read of the
+    // modem state as the poll makes it, "read" a click on "Считать данные", or a sim command.
+    QTest::newRow("read while the modem is busy") << QStringList { "hart-busy 800", "send 3",
+                                                                   "wait",          "poll",
+                                                                   "read",          "send 0",
+                                                                   "poll",          "read" }
+                                                  << QStringList { "R398x2", "R400x12", "R768x1" }
+                                                  << stale
+            + "модем ещё не сообщил о готовности после её отправки";
+    QTest::newRow("busy seen by the poll, then ready")
+        << QStringList { "hart-busy 800", "send 3", "wait", "poll", "read",
+                         "send 0",        "poll",   "wait", "poll", "read" }
+        << QStringList { "R398x2", "R400x6" }
+        << "ID устройства 0x280000 (2621440); изготовитель 0x3F (63), тип 0x51 (81); "
+           "преамбул 5; ревизии: команд 5, устройства 1, ПО 1, аппаратная 1";
+    QTest::newRow("ready only after the read") << QStringList { "hart-busy 800", "send 3", "wait",
+                                                                "poll",          "read",   "send 0",
+                                                                "wait",          "read" }
+                                               << QStringList { "R398x2", "R400x6", "R768x1" }
+                                               << stale
+            + "модем сообщил о готовности только после чтения; считайте данные ещё раз";
+    QTest::newRow("read again after the modem said ready")
+        << QStringList { "hart-busy 800", "send 3", "wait", "poll", "read",
+                         "send 1",        "wait",   "read", "read" }
+        << QStringList { "R398x2", "R400x3" } << "ПП 4 мА";
+    QTest::newRow("acknowledgement of the trigger lost")
+        << QStringList { "send 1", "wait", "poll", "read", "hart-lost-ack 1",
+                         "send 0", "wait", "poll", "read" }
+        << QStringList { "R398x2", "R400x6" }
+        << stale + "отправка последней команды прервалась, и неизвестно, выполнил ли её модуль";
+    QTest::newRow("first write refused: the last command stands")
+        << QStringList { "send 1", "wait", "poll", "exception 4 3", "send 0", "read" }
+        << QStringList { "R398x2", "R400x3" } << "ПП 4 мА";
+}
+
+void TestHartCommand::olderReplyIsNotDecoded()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, lastRead);
+    QFETCH(QString, decoded);
+
+    for (const QString &step : steps) {
+        fixture->clear();
+        if (step.startsWith(QStringLiteral("send "))) {
+            fillRequest(QStringLiteral("0"), step.mid(5), QStringLiteral("0"));
+            click("btWriteTxBuffer");
+        } else if (step == u"wait") {
+            fixture->module().advance(1000);
+        } else if (step == u"poll") {
+            poll();
+        } else if (step == u"read") {
+            click("btReadRxBuffer");
+        } else {
+            fixture->command(step.toStdString());
+        }
+    }
+    QCOMPARE(fixture->transactions(), lastRead);
     QCOMPARE(control<QLabel>("lblReplyDecoded")->text(), decoded);
 }
 
@@ -637,7 +725,8 @@ void TestHartCommand::textsFitAndNothingOverlaps_data()
 }
 
 // At the default font and one point larger: every caption fits its control, no two controls
-// overlap, and the longest decoded reply (command 3 with four variables) fits its three lines.
+// overlap, command 3 with four variables fits the decoded reply's three lines, and a longer
+// meaning scrolls within them.
 void TestHartCommand::textsFitAndNothingOverlaps()
 {
     QFETCH(int, larger);
@@ -657,21 +746,34 @@ void TestHartCommand::textsFitAndNothingOverlaps()
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
 
-    fixture->poke(RegHartRxCount, 24);
-    const QList<quint16> variables { 0x8040, 0x0000, 0x4027, 0xE0,   0x2000, 0xC841,
-                                     0x0000, 0x3F07, 0xA981, 0x39FC, 0x9641, 0x0000 };
-    for (int i = 0; i < variables.size(); ++i)
-        fixture->poke(quint16(RegHartRxData + i), variables[i]);
     fillRequest(QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("0"));
     click("btWriteTxBuffer");
-    fixture->poke(RegHartRxCount, 24);
-    for (int i = 0; i < variables.size(); ++i)
-        fixture->poke(quint16(RegHartRxData + i), variables[i]);
+    fixture->module().advance(1000);
+    poll();
+    pokeReply(24, 0,
+              { 0x8040, 0x0000, 0x4027, 0xE0, 0x2000, 0xC841, 0x0000, 0x3F07, 0xA981, 0x39FC,
+                0x9641, 0x0000 });
     click("btReadRxBuffer");
+    QApplication::processEvents();
     QLabel *decoded = control<QLabel>("lblReplyDecoded");
+    QScrollArea *area = control<QScrollArea>("scReplyDecoded");
     QVERIFY2(decoded->text().startsWith(QStringLiteral("ток ")), qPrintable(decoded->text()));
-    QVERIFY2(decoded->heightForWidth(decoded->width()) <= decoded->height(),
+    QVERIFY2(decoded->heightForWidth(area->viewport()->width()) <= area->viewport()->height(),
              qPrintable(decoded->text()));
+
+    // The identity of a revision 7 device, with every field, scrolls within the three lines.
+    fillRequest(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+    click("btWriteTxBuffer");
+    fixture->module().advance(1000);
+    poll();
+    pokeReply(
+        22, 0,
+        { 0xE1FE, 0x0523, 0x0307, 0x0804, 0x0000, 0x0100, 0x0405, 0x0201, 0x0003, 0x0060, 0x0161 });
+    click("btReadRxBuffer");
+    QApplication::processEvents();
+    QVERIFY2(decoded->text().endsWith(QStringLiteral("профиль 1")), qPrintable(decoded->text()));
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    QVERIFY(decoded->height() >= decoded->heightForWidth(decoded->width()));
 
     QList<QWidget *> controls;
     for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {

@@ -130,6 +130,9 @@ void TestTrafficMonitor::pollingWithFaults()
     QCOMPARE(label("lbExceptions"), QStringLiteral("1 (код 6: 1)"));
     QCOMPARE(label("lbOther"), QStringLiteral("0"));
     QVERIFY(label("lbResponseTime").startsWith(QStringLiteral("мин ")));
+    // Three times, each with a decimal comma like the rest of the window.
+    QCOMPARE(label("lbResponseTime").count(u','), 3);
+    QVERIFY(!label("lbResponseTime").contains(u'.'));
     QVERIFY(label("lbRows").contains(QStringLiteral("22")));
 
     QCOMPARE(cell(0, TrafficModel::Function), QStringLiteral("3 чтение"));

@@ -13,6 +13,7 @@ private slots:
     void init();
     void faultCommands();
     void moduleCommands();
+    void hartBusy();
     void setAndUnsetBypassTheAccessRules();
     void refusals_data();
     void refusals();
@@ -42,6 +43,7 @@ void TestControl::faultCommands()
     QCOMPARE(run("crc 0x10"), "ok");
     QCOMPARE(run("delay 250"), "ok");
     QCOMPARE(run("late 600 4"), "ok");
+    QCOMPARE(run("hart-lost-ack 2"), "ok");
     QVERIFY(faults.silence);
     QCOMPARE(faults.exceptionCode, 6);
     QCOMPARE(faults.exceptionReplies, 2u);
@@ -50,13 +52,42 @@ void TestControl::faultCommands()
     QCOMPARE(faults.delayMs, 250u);
     QCOMPARE(faults.lateMs, 600u);
     QCOMPARE(faults.lateReplies, 4u);
+    QCOMPARE(faults.lostTriggerAcks, 2u);
 
     QCOMPARE(run("silence off"), "ok");
     QVERIFY(!faults.silence);
     QCOMPARE(run("clear"), "ok");
     QCOMPARE(faults.exceptionReplies + faults.garbageReplies + faults.crcReplies + faults.delayMs
-                 + faults.lateMs + faults.lateReplies,
+                 + faults.lateMs + faults.lateReplies + faults.lostTriggerAcks,
              0u);
+}
+
+// The modem's busy time after a trigger, with the previous reply readable meanwhile; `clear`
+// gives the modem its own way back.
+void TestControl::hartBusy()
+{
+    const uint16_t header[] { 0, 1, 0 };
+    const uint16_t trigger[] { 0xAAAA };
+    QCOMPARE(run("hart-busy 1000"), "ok");
+    module->serve(16, 292, 3, header);
+    module->serve(16, 295, 1, trigger);
+    module->advance(sim::VirtualModule::HartBusyMs);
+    QCOMPARE(run("get 768"), "1");
+    module->advance(1000 - sim::VirtualModule::HartBusyMs);
+    QCOMPARE(run("get 768"), "0");
+    QCOMPARE(run("get 398"), "5");
+
+    QCOMPARE(run("clear"), "ok");
+    module->serve(16, 295, 1, trigger);
+    QCOMPARE(run("get 398"), "0");
+    module->advance(sim::VirtualModule::HartBusyMs);
+    QCOMPARE(run("get 768"), "0");
+
+    QCOMPARE(run("hart-busy 1000"), "ok");
+    QCOMPARE(run("hart-busy off"), "ok");
+    module->serve(16, 295, 1, trigger);
+    module->advance(sim::VirtualModule::HartBusyMs);
+    QCOMPARE(run("get 768"), "0");
 }
 
 void TestControl::moduleCommands()
@@ -126,6 +157,9 @@ void TestControl::refusals_data()
     QTest::newRow("set value too big") << "set 257 65536";
     QTest::newRow("set without value") << "set 257";
     QTest::newRow("clear with argument") << "clear all";
+    QTest::newRow("hart-busy without time") << "hart-busy";
+    QTest::newRow("hart-busy in words") << "hart-busy long";
+    QTest::newRow("hart-lost-ack without count") << "hart-lost-ack";
 }
 
 void TestControl::refusals()
@@ -133,7 +167,9 @@ void TestControl::refusals()
     QFETCH(QString, line);
     const QString answer = QString::fromStdString(control->execute(line.toStdString()));
     QVERIFY2(answer.startsWith("error: "), qPrintable(answer));
-    QCOMPARE(faults.crcReplies + faults.exceptionReplies + faults.delayMs + faults.lateReplies, 0u);
+    QCOMPARE(faults.crcReplies + faults.exceptionReplies + faults.delayMs + faults.lateReplies
+                 + faults.lostTriggerAcks,
+             0u);
     QCOMPARE(module->inputCurrent(), sim::VirtualModule().inputCurrent());
     QCOMPARE(*module->peek(257), 1);
 }

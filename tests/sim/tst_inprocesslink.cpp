@@ -28,6 +28,7 @@ private slots:
     void readsAndWrites();
     void faultsGiveTheirCodes_data();
     void faultsGiveTheirCodes();
+    void lostTriggerAcknowledgement();
     void argumentsCheckedAsByTheLibrary_data();
     void argumentsCheckedAsByTheLibrary();
     void otherLinkSettingsGetNoAnswer_data();
@@ -110,6 +111,19 @@ void TestInProcessLink::faultsGiveTheirCodes()
 
     QCOMPARE(link->command("silence off"), "ok");
     QCOMPARE(read(1024, 3, data.data()), 0);
+}
+
+// Only the write of the HART trigger loses its acknowledgement, and the module acts on it: the
+// modem is busy, so the master's second try is refused as busy.
+void TestInProcessLink::lostTriggerAcknowledgement()
+{
+    QCOMPARE(link->command("hart-lost-ack 1"), "ok");
+    QCOMPARE(write(292, { 0, 1, 0 }), 0);
+    QCOMPARE(write(295, { 0xAAAA }), 17);
+    std::array<uint16_t, 1> state {};
+    QCOMPARE(read(768, 1, state.data()), 0);
+    QCOMPARE(state[0], 1);
+    QCOMPARE(write(295, { 0xAAAA }), 6);
 }
 
 void TestInProcessLink::argumentsCheckedAsByTheLibrary_data()

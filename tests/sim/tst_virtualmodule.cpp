@@ -88,6 +88,7 @@ private slots:
     void hartExchange_data();
     void hartExchange();
     void hartModemPollsOncePerPeriod();
+    void hartBusyKeepsThePreviousReply();
     void currentFromCoefficients_data();
     void currentFromCoefficients();
     void coefficientsTakeEffectAtRestart();
@@ -344,6 +345,38 @@ void TestVirtualModule::hartModemPollsOncePerPeriod()
     module.advance(VirtualModule::HartPollingMs);
     QCOMPARE(readOne(module, 768), 0);
     QCOMPARE(write(module, 295, { Command }), 0);
+}
+
+// A modem that keeps its previous reply readable while busy with the next exchange: the reply
+// registers change only when the modem is ready again, and a shorter reply leaves none of the
+// longer one behind.
+void TestVirtualModule::hartBusyKeepsThePreviousReply()
+{
+    VirtualModule module;
+    module.setHartBusy(800);
+    QCOMPARE(write(module, 292, { 0, 3, 0 }), 0);
+    QCOMPARE(write(module, 295, { Command }), 0);
+    module.advance(800);
+    QCOMPARE(readOne(module, 768), 0);
+    const std::vector<uint16_t> variables = read(module, 398, 15);
+    QCOMPARE(variables[0], 24);
+
+    QCOMPARE(write(module, 292, { 0, 1, 0 }), 0);
+    QCOMPARE(write(module, 295, { Command }), 0);
+    QCOMPARE(readOne(module, 768), 1);
+    module.advance(799);
+    QCOMPARE(readOne(module, 768), 1);
+    QCOMPARE(read(module, 398, 15), variables);
+    module.advance(1);
+    QCOMPARE(readOne(module, 768), 0);
+    const std::vector<uint16_t> primary = read(module, 398, 15);
+    QCOMPARE(primary[0], 5);
+    QCOMPARE(std::vector<uint16_t>(primary.begin() + 5, primary.end()),
+             std::vector<uint16_t>(10, 0));
+
+    module.setHartBusy(std::nullopt);
+    QCOMPARE(write(module, 295, { Command }), 0);
+    QCOMPARE(read(module, 398, 2), (std::vector<uint16_t> { 0, 0 }));
 }
 
 void TestVirtualModule::currentFromCoefficients_data()

@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,7 @@ private slots:
     void ringKeepsTheLastRows();
     void modelShowsBatches_data();
     void modelShowsBatches();
+    void windowShowsDecimalComma();
     void csvRoundTrip();
     void csvSaveFailureLeavesNoFile();
 
@@ -303,6 +305,25 @@ void TestTraffic::modelShowsBatches()
     for (int row = 0; row < model.rowCount(); ++row)
         QCOMPARE(model.index(row, TrafficModel::First).data().toInt(), firstKept + row);
     QCOMPARE(model.log().counters().requests, appended);
+}
+
+// The window's time and duration columns take a decimal comma like the rest of the window; the
+// saved file keeps its point.
+void TestTraffic::windowShowsDecimalComma()
+{
+    TrafficRecord record = makeRecord(7);
+    record.time = 1'700'000'000'250;
+    record.durationUs = 1234567;
+    TrafficModel model(4);
+    model.append(record);
+    model.flush();
+    const QString time = model.index(0, TrafficModel::Time).data().toString();
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d,250$")).match(time).hasMatch(),
+        qPrintable(time));
+    QCOMPARE(model.index(0, TrafficModel::Duration).data().toString(), QStringLiteral("1234,6"));
+    QVERIFY2(TrafficCsvLine(record).endsWith(QStringLiteral(",1234.567")),
+             qPrintable(TrafficCsvLine(record)));
 }
 
 void TestTraffic::csvRoundTrip()
