@@ -86,9 +86,9 @@ QString reportHtml(const CalibrationReport &r)
 {
     const QString table
         = QStringLiteral("<table border='1' cellspacing='0' cellpadding='4' width='100%'>");
-    // Numbers and register words read best unbroken.
+    // Numbers and register words read best unbroken; the column heads may wrap.
     QString html
-        = QStringLiteral("<html><head><style>td, th { white-space: nowrap; }</style></head><body>");
+        = QStringLiteral("<html><head><style>td { white-space: nowrap; }</style></head><body>");
     html += QStringLiteral("<h2>Протокол калибровки модуля ввода-вывода</h2>");
     html += table;
     const CalibratedModule &m = r.module;
@@ -114,8 +114,8 @@ QString reportHtml(const CalibrationReport &r)
     html += QStringLiteral("<h3>Измерения: регистр 1026 при нейтральных коэффициентах, "
                            "в отсчётах АЦП</h3>");
     html += table;
-    html += QStringLiteral("<tr><th>Точка</th><th>Ожидается, отсч.</th><th>Допуск, отсч.</th>"
-                           "<th>Измерено, отсч.</th><th>Отклонение, отсч.</th></tr>");
+    html += QStringLiteral("<tr><th>Точка</th><th>Норма,<br>отсч.</th><th>Допуск,<br>отсч.</th>"
+                           "<th>Измерено,<br>отсч.</th><th>Разница,<br>отсч.</th></tr>");
     const auto checked = [&](const QString &name, quint16 reading, quint16 expected) {
         const Limits l = limits(expected);
         return row({ name, QString::number(expected),
@@ -125,10 +125,11 @@ QString reportHtml(const CalibrationReport &r)
     html += checked(QStringLiteral("Вход 1 мА (R1)"), r.readings.R1, ExpectedAt1mA);
     html += checked(QStringLiteral("Вход 20 мА (R20)"), r.readings.R20, ExpectedAt20mA);
     const QString none = QStringLiteral("—");
-    html += row({ QStringLiteral("Выход 1 мА (O1)"), none, QStringLiteral("не проверяется"),
-                  QString::number(r.readings.O1), none });
-    html += row({ QStringLiteral("Выход 20 мА (O20)"), none, QStringLiteral("не проверяется"),
-                  QString::number(r.readings.O20), none });
+    // The output readings have no expected value: any slope but a flat one is accepted.
+    html += row(
+        { QStringLiteral("Выход 1 мА (O1)"), none, none, QString::number(r.readings.O1), none });
+    html += row(
+        { QStringLiteral("Выход 20 мА (O20)"), none, none, QString::number(r.readings.O20), none });
     html += QStringLiteral("</table>");
 
     html += QStringLiteral("<h3>Коэффициенты (регистры 8..15)</h3>");

@@ -207,8 +207,7 @@ void TestCalibrateSim::calibratesTheModule()
                            "Петрова А. С.",
                            "Калибратор тока, зав. № 0417",
                            "VK280_View " + platform::VersionString("FileVersion").value(),
-                           "в отсчётах АЦП",
-                           "Измерено, отсч." };
+                           "в отсчётах АЦП" };
     for (quint16 reading : readings)
         expected.append(QString::number(reading));
     for (int reg = 8; reg <= 15; ++reg)
