@@ -263,8 +263,24 @@ QString JournalLine(const CalibrationReport &r)
     return CsvJoin(fields);
 }
 
+void CheckJournal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // A missing journal is started; one that cannot be read fails at the append.
+    const QByteArray head = CsvByteOrderMark + JournalHeader().toUtf8() + '\n';
+    const QByteArray start = file.read(head.size());
+    if (!start.isEmpty() && start != head)
+        throw Exception(QStringLiteral("Файл %1 не является журналом калибровок этой версии "
+                                       "программы: строку в него добавить нельзя.\n"
+                                       "Сохраните протокол в другую папку или переименуйте "
+                                       "этот файл.")
+                            .arg(QDir::toNativeSeparators(path)));
+}
+
 void AppendToJournal(const CalibrationReport &report, const QString &path)
 {
+    CheckJournal(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw Exception(QStringLiteral("Не удалось открыть журнал %1: %2")

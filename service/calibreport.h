@@ -61,8 +61,11 @@ void WriteReportPdf(const CalibrationReport &report, const QString &path);
 // The journal, in the tool's CSV dialect (common/csvdialect.h): the header line first.
 QString JournalHeader();
 QString JournalLine(const CalibrationReport &report);
+// Raises Exception when the file holds something other than this journal (another header, such
+// as an older tool's comma-separated one): a line of this journal would not read in it.
+void CheckJournal(const QString &path);
 // Appends the report's line, writing the byte order mark and the header first into a new or
-// empty file. Raises Exception when the file cannot be written.
+// empty file. Raises Exception when the file is not this journal or cannot be written.
 void AppendToJournal(const CalibrationReport &report, const QString &path);
 // The journal kept beside the reports: one file for every module saved into that folder.
 QString JournalPathFor(const QString &reportPath);

@@ -127,10 +127,12 @@ void TfrmCalibrate::btSaveReportClick()
     const QString path = platform::SaveFileName(request);
     if (path.isEmpty())
         return;
-    WriteReportPdf(report, path);
     // A second report of the same calibration must not count as a second calibration.
     const QString journal = JournalPathFor(path);
     const bool lineWritten = journalsWritten.contains(journal);
+    if (!lineWritten)
+        CheckJournal(journal);
+    WriteReportPdf(report, path);
     if (!lineWritten) {
         AppendToJournal(report, journal);
         journalsWritten.insert(journal);

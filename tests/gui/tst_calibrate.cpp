@@ -5,6 +5,7 @@
 #include "platform/filedialog.h"
 #include "platform/inputbox.h"
 #include "platform/versioninfo.h"
+#include "service/calibreport.h"
 #include "service/frmcalibrate.h"
 
 #include "messageboxes.h"
@@ -62,6 +63,8 @@ private slots:
     void signersRememberedInTheSettings();
     void reportCancelledOrUnwritable_data();
     void reportCancelledOrUnwritable();
+    void reportRefusedBesideAnotherJournal_data();
+    void reportRefusedBesideAnotherJournal();
     void menuRefusesWithoutPassword_data();
     void menuRefusesWithoutPassword();
     void menuRunsTheWizardWithTimersSuspended_data();
@@ -861,6 +864,40 @@ void TestCalibrate::reportCancelledOrUnwritable_data()
     QTest::addColumn<bool>("cancel");
     QTest::newRow("cancelled") << true;
     QTest::newRow("folder missing") << false;
+}
+
+void TestCalibrate::reportRefusedBesideAnotherJournal_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::newRow("comma-separated") << QByteArray("date,type,registration\n2026-01-01,x,A1\n");
+    QTest::newRow("without byte order mark") << (JournalHeader().toUtf8() + '\n');
+}
+
+void TestCalibrate::reportRefusedBesideAnotherJournal()
+{
+    QFETCH(QByteArray, journal);
+    advanceTo(6);
+    QTemporaryDir folder;
+    const QString journalPath = folder.filePath(QStringLiteral("calibration-journal.csv"));
+    {
+        QFile file(journalPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+    }
+    const QString path = folder.filePath(QStringLiteral("report.pdf"));
+    platform::SetSaveFileHook(
+        [&](const platform::SaveFileRequest &) { return std::optional(path); });
+    click("btSaveReport");
+
+    QCOMPARE(boxes->shown.size(), 1);
+    QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Error);
+    QVERIFY2(boxes->shown[0].text.contains(QStringLiteral("не является журналом калибровок")),
+             qPrintable(boxes->shown[0].text));
+    // Nothing is written: neither the report nor a line the journal could not hold.
+    QVERIFY(!QFile::exists(path));
+    QFile file(journalPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), journal);
 }
 
 void TestCalibrate::reportCancelledOrUnwritable()
