@@ -42,6 +42,16 @@ public:
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
+
+// A question asked in the middle of a step's module work shows the ordinary pointer.
+class AskingCursor
+{
+public:
+    AskingCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~AskingCursor() { QApplication::restoreOverrideCursor(); }
+    AskingCursor(const AskingCursor &) = delete;
+    AskingCursor &operator=(const AskingCursor &) = delete;
+};
 } // namespace
 
 TfrmCalibrate::TfrmCalibrate(QWidget *parent, QString settingsFile)
@@ -194,18 +204,18 @@ void TfrmCalibrate::AbortedNotice()
     notice.owner = this;
     notice.caption = QStringLiteral("Калибровка прервана");
     notice.icon = platform::MsgIcon::Warning;
-    notice.text = QStringLiteral(
-        "Калибровка прервана. Модуль теперь измеряет без калибровки: его коэффициенты "
-        "нейтральные, дата калибровки стёрта, и показания тока неверны, пока калибровка не "
-        "будет выполнена до конца.\n\n"
-        "Сейчас в модуле: время интегрирования 2000 мс, вход «0 .. 20 мА», выход «0 .. 20 мА».");
-    if (modesBefore) {
-        notice.text += QStringLiteral("\nДо калибровки было: %1.").arg(ModesText(*modesBefore));
-        notice.buttons = platform::MsgButtons::YesNo;
-        notice.defaultButton = platform::MsgResult::No;
-        notice.yesText = QStringLiteral("Вернуть режимы работы");
-        notice.noText = QStringLiteral("Закрыть");
-    }
+    notice.text = QStringLiteral("Калибровка прервана. Модуль теперь измеряет без калибровки: "
+                                 "его коэффициенты нейтральные, дата калибровки стёрта, и "
+                                 "показания тока неверны, пока калибровка не будет выполнена "
+                                 "до конца.\n\n"
+                                 "Сейчас в модуле: время интегрирования 2000 мс, "
+                                 "вход «0 .. 20 мА», выход «0 .. 20 мА».\n"
+                                 "До калибровки было: %1.")
+                      .arg(ModesText(modesBefore.value()));
+    notice.buttons = platform::MsgButtons::YesNo;
+    notice.defaultButton = platform::MsgResult::No;
+    notice.yesText = QStringLiteral("Вернуть режимы работы");
+    notice.noText = QStringLiteral("Закрыть");
     // Offered again after a failed write, until the engineer has them back or declines.
     while (platform::ShowMessageBox(notice) == platform::MsgResult::Yes) {
         bool restored = false;
@@ -360,6 +370,7 @@ bool TfrmCalibrate::TakeReading(quint16 &target, std::optional<quint16> expected
                                        "(«Данные недостоверны»).\n"
                                        "Принять это показание?")
                             .arg(reading);
+        AskingCursor asking;
         if (platform::ShowMessageBox(question) != platform::MsgResult::Yes)
             return false;
     }
