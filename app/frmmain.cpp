@@ -189,8 +189,11 @@ void TfrmMain::miResetClick()
 void TfrmMain::miCalibClick()
 {
     bool moduleChanged = false;
-    ShowModalDialog(
-        frmCalibrate, this, [this] { return CheckCalibrationPassword(this); },
+    // The wizard keeps the engineer's name and reference instrument in the settings file.
+    ShowModalDialogMade(
+        frmCalibrate, this,
+        [this] { return std::make_unique<TfrmCalibrate>(this, SettingsFileName()); },
+        [this] { return CheckCalibrationPassword(this); },
         [&moduleChanged](const TfrmCalibrate &wizard) {
             moduleChanged = wizard.InProgress || wizard.Step > 0;
         });

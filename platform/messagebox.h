@@ -20,6 +20,9 @@ struct MessageBoxRequest
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     MsgResult defaultButton = MsgResult::Ok;
+    // Captions in place of the standard "Да" and "Нет" where a question names its two ways out.
+    QString yesText {};
+    QString noText {};
 };
 
 using MessageBoxHook = std::function<MsgResult(const MessageBoxRequest &)>;

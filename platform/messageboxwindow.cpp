@@ -2,6 +2,7 @@
 
 #include "platform/messagebox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -84,7 +85,13 @@ MsgResult showWindow(const MessageBoxRequest &request)
     }
     QMessageBox box(toQt(request.icon), request.caption, request.text, toQt(request.buttons),
                     request.owner);
+    // A text may carry outside text (file names, OS errors): never rendered as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(toQt(request.defaultButton));
+    if (QAbstractButton *yes = box.button(QMessageBox::Yes); yes && !request.yesText.isEmpty())
+        yes->setText(request.yesText);
+    if (QAbstractButton *no = box.button(QMessageBox::No); no && !request.noText.isEmpty())
+        no->setText(request.noText);
     return fromQt(box.exec(), request.buttons);
 }
 } // namespace

@@ -43,6 +43,13 @@ void TCalibData::PrepareModule()
 
 void TCalibData::ComputeCoefficients()
 {
+    // A falling output is a wiring choice; a flat one is a fault the module would keep.
+    if (Readings.O20 == Readings.O1)
+        throw Exception(QStringLiteral("Показания при 1 мА и при 20 мА на выходе совпадают "
+                                       "(O1 = O20 = %1): усиление выхода было бы равно 0, "
+                                       "и выход модуля не менялся бы.\n"
+                                       "Проверьте подключение выхода и повторите шаги 3 и 4!")
+                            .arg(Readings.O1));
     const CalibNumbers numbers = ComputeCalibNumbers(Readings);
     const FixedWords words[] = { encode(numbers.inputGain, "усиление входа"),
                                  encode(numbers.inputOffset, "смещение входа"),

@@ -36,8 +36,8 @@ public:
     void WriteCoefficients() override;
     // Integration time 2000 ms, input and output 0..20 mA, through ModuleImage.
     void PrepareModule() override;
-    // Numbers and Words from the readings. A number no coefficient word can hold is refused
-    // before anything is changed.
+    // Numbers and Words from the readings. Equal output readings (an output gain of 0) and a
+    // number no coefficient word can hold are refused before anything is changed.
     void ComputeCoefficients() override;
     // The computed Words, written as WriteCoefficients does.
     void StoreCoefficients() override;

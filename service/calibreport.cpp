@@ -1,5 +1,6 @@
 #include "service/calibreport.h"
 
+#include "common/csvdialect.h"
 #include "common/exception.h"
 #include "link/fixedcoef.h"
 #include "link/modbusparams.h"
@@ -8,8 +9,10 @@
 #include "platform/clock.h"
 #include "platform/linefile.h"
 #include "platform/replacefile.h"
+#include "platform/versioninfo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPageLayout>
@@ -85,30 +88,36 @@ QString reportHtml(const CalibrationReport &r)
 {
     const QString table
         = QStringLiteral("<table border='1' cellspacing='0' cellpadding='4' width='100%'>");
-    // Numbers and register words read best unbroken.
+    // Numbers and register words read best unbroken; the column heads may wrap.
     QString html
-        = QStringLiteral("<html><head><style>td, th { white-space: nowrap; }</style></head><body>");
+        = QStringLiteral("<html><head><style>td { white-space: nowrap; }</style></head><body>");
     html += QStringLiteral("<h2>Протокол калибровки модуля ввода-вывода</h2>");
     html += table;
-    html += row({ QStringLiteral("Тип модуля"), r.typeText });
-    html += row({ QStringLiteral("Регистрационный номер"), r.registration });
-    html += row({ QStringLiteral("Версия ПО"), r.versionText });
-    html += row({ QStringLiteral("Дата изготовления"), r.manufactured });
-    html += row({ QStringLiteral("Дата калибровки в модуле"), r.calibrated });
-    html
-        += row({ QStringLiteral("Дата протокола"), r.date.toString(QStringLiteral("dd.MM.yyyy")) });
+    const CalibratedModule &m = r.module;
+    html += row({ QStringLiteral("Тип модуля"), m.typeText });
+    html += row({ QStringLiteral("Регистрационный номер"), m.registration });
+    html += row({ QStringLiteral("Версия ПО модуля"), m.versionText });
+    html += row({ QStringLiteral("Дата изготовления"), m.manufactured });
+    html += row({ QStringLiteral("Предыдущая калибровка (по модулю)"),
+                  m.calibratedBefore.isEmpty() ? QStringLiteral("нет") : m.calibratedBefore });
+    html += row({ QStringLiteral("Дата и время калибровки"),
+                  r.finished.toString(QStringLiteral("dd.MM.yyyy HH:mm")) });
     html += row({ QStringLiteral("Порт"),
                   QStringLiteral("%1, %2 бод, чётность %3")
-                      .arg(r.port)
-                      .arg(r.baud)
-                      .arg(ParityName(r.parity)) });
-    html += row({ QStringLiteral("Адрес модуля"), QString::number(r.station) });
+                      .arg(m.port)
+                      .arg(m.baud)
+                      .arg(ParityName(m.parity)) });
+    html += row({ QStringLiteral("Адрес модуля"), QString::number(m.station) });
+    html += row({ QStringLiteral("Эталонный прибор"), r.signers.reference });
+    html += row({ QStringLiteral("Программа"),
+                  QStringLiteral("VK280_View %1").arg(r.toolVersion).trimmed() });
     html += QStringLiteral("</table>");
 
-    html += QStringLiteral("<h3>Измерения (регистр 1026 при нейтральных коэффициентах)</h3>");
+    html += QStringLiteral("<h3>Измерения: регистр 1026 при нейтральных коэффициентах, "
+                           "в отсчётах АЦП</h3>");
     html += table;
-    html += QStringLiteral("<tr><th>Точка</th><th>Ожидается</th><th>Допуск</th>"
-                           "<th>Измерено</th><th>Отклонение</th></tr>");
+    html += QStringLiteral("<tr><th>Точка</th><th>Норма,<br>отсч.</th><th>Допуск,<br>отсч.</th>"
+                           "<th>Измерено,<br>отсч.</th><th>Разница,<br>отсч.</th></tr>");
     const auto checked = [&](const QString &name, quint16 reading, quint16 expected) {
         const Limits l = limits(expected);
         return row({ name, QString::number(expected),
@@ -118,10 +127,11 @@ QString reportHtml(const CalibrationReport &r)
     html += checked(QStringLiteral("Вход 1 мА (R1)"), r.readings.R1, ExpectedAt1mA);
     html += checked(QStringLiteral("Вход 20 мА (R20)"), r.readings.R20, ExpectedAt20mA);
     const QString none = QStringLiteral("—");
-    html += row({ QStringLiteral("Выход 1 мА (O1)"), none, QStringLiteral("не проверяется"),
-                  QString::number(r.readings.O1), none });
-    html += row({ QStringLiteral("Выход 20 мА (O20)"), none, QStringLiteral("не проверяется"),
-                  QString::number(r.readings.O20), none });
+    // The output readings have no expected value: any slope but a flat one is accepted.
+    html += row(
+        { QStringLiteral("Выход 1 мА (O1)"), none, none, QString::number(r.readings.O1), none });
+    html += row(
+        { QStringLiteral("Выход 20 мА (O20)"), none, none, QString::number(r.readings.O20), none });
     html += QStringLiteral("</table>");
 
     html += QStringLiteral("<h3>Коэффициенты (регистры 8..15)</h3>");
@@ -137,36 +147,43 @@ QString reportHtml(const CalibrationReport &r)
     html += QStringLiteral("</table>");
     html += QStringLiteral("<p>Входная пара переводит R1 в 1000 мкА и R20 в 20000 мкА; выходная "
                            "пара переводит 1000 мкА в O1 и 20000 мкА в O20.</p>");
-    html += QStringLiteral("<p><br>Калибровку выполнил: ____________________</p>");
+    const QString name = r.signers.operatorName.isEmpty() ? QStringLiteral("____________________")
+                                                          : r.signers.operatorName.toHtmlEscaped();
+    html += QStringLiteral("<p><br>Калибровку выполнил: %1 &nbsp;&nbsp; Подпись: "
+                           "____________________</p>")
+                .arg(name);
     return html + QStringLiteral("</body></html>");
 }
 
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
 } // namespace
 
-CalibrationReport MakeCalibrationReport(const TCalibData &calibration)
+CalibratedModule CalibratedModuleFromImage()
 {
     const TModuleImage &image = ModuleImage;
-    CalibrationReport r;
-    r.date = platform::Today();
-    r.typeText = image.typeText;
+    CalibratedModule m;
+    m.typeText = image.typeText;
     const bool letter = image.numberLetter > NoLetter && image.numberLetter <= NoLetter + 26;
-    r.registration = (letter ? QString(QChar(image.numberLetter)) : QString())
+    m.registration = (letter ? QString(QChar(image.numberLetter)) : QString())
         + QString::number(image.moduleNumber);
-    r.versionText = image.versionText;
-    r.manufactured = dateText(image.manufactureDate);
-    r.calibrated = dateText(image.calibrationDate);
-    r.port = ModbusParams.PortName;
-    r.baud = ModbusParams.Baud;
-    r.parity = ModbusParams.Parity;
-    r.station = ModbusParams.Station;
+    m.versionText = image.versionText;
+    m.manufactured = dateText(image.manufactureDate);
+    m.calibratedBefore = dateText(image.calibrationDate);
+    m.port = ModbusParams.PortName;
+    m.baud = ModbusParams.Baud;
+    m.parity = ModbusParams.Parity;
+    m.station = ModbusParams.Station;
+    return m;
+}
+
+CalibrationReport MakeCalibrationReport(const CalibratedModule &module,
+                                        const TCalibData &calibration, const QDateTime &finished,
+                                        const CalibrationSigners &signers)
+{
+    CalibrationReport r;
+    r.finished = finished;
+    r.toolVersion = platform::VersionString(QStringLiteral("FileVersion")).value_or(QString());
+    r.signers = signers;
+    r.module = module;
     r.readings = calibration.Readings;
     r.wordsAfter = calibration.Words;
     r.numbersAfter = calibration.Numbers;
@@ -197,46 +214,79 @@ void WriteReportPdf(const CalibrationReport &report, const QString &path)
 
 QString JournalHeader()
 {
-    return QStringLiteral("date,type,registration,version,manufactured,port,baud,parity,station,"
-                          "R1,R20,O1,O20,input_gain,input_offset,output_gain,output_offset,"
-                          "words_8_15");
+    return CsvJoin({ QStringLiteral("Время"),
+                     QStringLiteral("Тип модуля"),
+                     QStringLiteral("Рег. номер"),
+                     QStringLiteral("Версия ПО"),
+                     QStringLiteral("Дата изготовления"),
+                     QStringLiteral("Порт"),
+                     QStringLiteral("Скорость, бод"),
+                     QStringLiteral("Чётность"),
+                     QStringLiteral("Адрес"),
+                     QStringLiteral("R1, отсч."),
+                     QStringLiteral("R20, отсч."),
+                     QStringLiteral("O1, отсч."),
+                     QStringLiteral("O20, отсч."),
+                     QStringLiteral("Усиление входа"),
+                     QStringLiteral("Смещение входа"),
+                     QStringLiteral("Усиление выхода"),
+                     QStringLiteral("Смещение выхода"),
+                     QStringLiteral("Регистры 8..15"),
+                     QStringLiteral("Калибровку выполнил"),
+                     QStringLiteral("Эталонный прибор"),
+                     QStringLiteral("Версия VK280_View") });
 }
 
 QString JournalLine(const CalibrationReport &r)
 {
-    QStringList fields { r.date.toString(Qt::ISODate),
-                         r.typeText,
-                         r.registration,
-                         r.versionText,
-                         r.manufactured,
-                         r.port,
-                         QString::number(r.baud),
-                         ParityName(r.parity),
-                         QString::number(r.station),
+    const CalibratedModule &m = r.module;
+    QStringList fields { CsvLocalTime(r.finished),
+                         m.typeText,
+                         m.registration,
+                         m.versionText,
+                         m.manufactured,
+                         m.port,
+                         QString::number(m.baud),
+                         ParityName(m.parity),
+                         QString::number(m.station),
                          QString::number(r.readings.R1),
                          QString::number(r.readings.R20),
                          QString::number(r.readings.O1),
                          QString::number(r.readings.O20) };
     for (int i = 0; i < 4; ++i)
-        fields.append(numberText(number(r.numbersAfter, i)));
+        fields.append(CsvDecimal(number(r.numbersAfter, i), 6));
     QStringList words;
     for (quint16 word : r.wordsAfter)
         words.append(wordText(word));
-    fields.append(words.join(u' '));
-    for (QString &field : fields)
-        field = csvField(field);
-    return fields.join(u',');
+    fields << words.join(u' ') << r.signers.operatorName << r.signers.reference << r.toolVersion;
+    return CsvJoin(fields);
+}
+
+void CheckJournal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // A missing journal is started; one that cannot be read fails at the append.
+    const QByteArray head = CsvByteOrderMark + JournalHeader().toUtf8() + '\n';
+    const QByteArray start = file.read(head.size());
+    if (!start.isEmpty() && start != head)
+        throw Exception(QStringLiteral("Файл %1 не является журналом калибровок этой версии "
+                                       "программы: строку в него добавить нельзя.\n"
+                                       "Сохраните протокол в другую папку или переименуйте "
+                                       "этот файл.")
+                            .arg(QDir::toNativeSeparators(path)));
 }
 
 void AppendToJournal(const CalibrationReport &report, const QString &path)
 {
+    CheckJournal(path);
     platform::LineFile file;
     if (!file.open(path, platform::LineFile::Mode::Append))
         throw Exception(QStringLiteral("Не удалось открыть журнал %1: %2")
                             .arg(QDir::toNativeSeparators(path), file.errorString()));
     QByteArray text;
     if (file.size() <= 0)
-        text = JournalHeader().toUtf8() + '\n';
+        text = CsvByteOrderMark + JournalHeader().toUtf8() + '\n';
     text += JournalLine(report).toUtf8() + '\n';
     if (!file.write(text))
         throw Exception(QStringLiteral("Не удалось записать журнал %1: %2")

@@ -2,25 +2,46 @@
 
 #include "service/calibdata.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QString>
 
-// The record of one finished calibration, for the owner of the module (a PDF certificate) and
-// for a production line (one CSV line per module in a journal file).
-struct CalibrationReport
+// The module and the link of a calibration, taken when it began: the report needs nothing from
+// the module afterwards, so it is saved also when the link has gone.
+struct CalibratedModule
 {
-    QDate date;
     // The module as its service registers name it.
     QString typeText;
     QString registration;
     QString versionText;
     QString manufactured;
-    QString calibrated;
+    // The calibration date the module held before this calibration cleared it.
+    QString calibratedBefore;
     // The link it was calibrated over.
     QString port;
     qint32 baud = 0;
     quint8 parity = 0;
     quint8 station = 0;
+};
+
+// From the service registers in ModuleImage (just read) and the link settings in force.
+CalibratedModule CalibratedModuleFromImage();
+
+// Who calibrated, and against which reference instrument, as the engineer typed them.
+struct CalibrationSigners
+{
+    QString operatorName;
+    QString reference;
+};
+
+// The record of one finished calibration, for the owner of the module (a PDF certificate) and
+// for a production line (one CSV line per calibration in a journal file).
+struct CalibrationReport
+{
+    // When the computed coefficients were stored.
+    QDateTime finished;
+    QString toolVersion;
+    CalibrationSigners signers;
+    CalibratedModule module;
     CalibReadings readings;
     // In force while the readings were taken, and stored at the end with the numbers they were
     // encoded from.
@@ -29,17 +50,22 @@ struct CalibrationReport
     CalibNumbers numbersAfter;
 };
 
-// From a finished calibration, the module identity in ModuleImage, the link settings and today.
-CalibrationReport MakeCalibrationReport(const TCalibData &calibration);
+// From a finished calibration; the tool's version from its version information.
+CalibrationReport MakeCalibrationReport(const CalibratedModule &module,
+                                        const TCalibData &calibration, const QDateTime &finished,
+                                        const CalibrationSigners &signers);
 
 // A one-page PDF certificate. Raises Exception when the file cannot be written.
 void WriteReportPdf(const CalibrationReport &report, const QString &path);
 
-// The journal: comma-separated, numbers with a decimal point, the header line first.
+// The journal, in the tool's CSV dialect (common/csvdialect.h): the header line first.
 QString JournalHeader();
 QString JournalLine(const CalibrationReport &report);
-// Appends the report's line, writing the header first into a new or empty file. Raises
-// Exception when the file cannot be written.
+// Raises Exception when the file holds something other than this journal (another header, such
+// as an older tool's comma-separated one): a line of this journal would not read in it.
+void CheckJournal(const QString &path);
+// Appends the report's line, writing the byte order mark and the header first into a new or
+// empty file. Raises Exception when the file is not this journal or cannot be written.
 void AppendToJournal(const CalibrationReport &report, const QString &path);
 // The journal kept beside the reports: one file for every module saved into that folder.
 QString JournalPathFor(const QString &reportPath);

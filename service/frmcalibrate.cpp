@@ -12,6 +12,7 @@
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "service/calibreport.h"
+#include "service/calibsigners.h"
 
 #include "ui_frmcalibrate.h"
 
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QStandardPaths>
+
+#include <utility>
 
 TfrmCalibrate *frmCalibrate = nullptr;
 
@@ -40,13 +43,24 @@ public:
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
+
+// A question asked in the middle of a step's module work shows the ordinary pointer.
+class AskingCursor
+{
+public:
+    AskingCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~AskingCursor() { QApplication::restoreOverrideCursor(); }
+    AskingCursor(const AskingCursor &) = delete;
+    AskingCursor &operator=(const AskingCursor &) = delete;
+};
 } // namespace
 
-TfrmCalibrate::TfrmCalibrate(QWidget *parent)
+TfrmCalibrate::TfrmCalibrate(QWidget *parent, QString settingsFile)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                   | Qt::WindowTitleHint)
     , ui(new Ui::TfrmCalibrate)
+    , settingsFile(std::move(settingsFile))
 {
     ui->setupUi(this);
     ConnectGuarded(ui->btStart_Prev, &QPushButton::clicked, this,
@@ -56,9 +70,14 @@ TfrmCalibrate::TfrmCalibrate(QWidget *parent)
     ConnectGuarded(ui->btAbort, &QPushButton::clicked, this, &TfrmCalibrate::btAbortClick);
     ConnectGuarded(ui->btSaveReport, &QPushButton::clicked, this,
                    &TfrmCalibrate::btSaveReportClick);
+    ConnectGuarded(ui->btRestoreModes, &QPushButton::clicked, this,
+                   &TfrmCalibrate::btRestoreModesClick);
 
-    // Sized with every button in the row, so that no step's captions are cut.
-    ui->btAbort->setVisible(true);
+    const CalibrationSigners signers = LoadCalibrationSigners(this->settingsFile);
+    ui->edOperator->setText(signers.operatorName);
+    ui->edReference->setText(signers.reference);
+
+    // Sized with every button and field shown, so that no step's captions are cut.
     ui->btStart_Prev->setText(QStringLiteral("< Назад"));
     ui->btClose_Next->setText(QStringLiteral("Далее >"));
     setFixedSize(sizeHint());
@@ -66,6 +85,8 @@ TfrmCalibrate::TfrmCalibrate(QWidget *parent)
     ui->btClose_Next->setText(QStringLiteral("Закрыть"));
     ui->btAbort->setVisible(false);
     ui->btSaveReport->setVisible(false);
+    ui->btRestoreModes->setVisible(false);
+    ui->gbSigners->setVisible(false);
 }
 
 TfrmCalibrate::~TfrmCalibrate()
@@ -102,34 +123,54 @@ void TfrmCalibrate::btAbortClick()
 
 void TfrmCalibrate::btSaveReportClick()
 {
-    {
-        BusyCursor busy;
-        ReadServiceParams();
-    }
-    const CalibrationReport report = MakeCalibrationReport(Coefs);
+    const CalibrationSigners signers { ui->edOperator->text().trimmed(),
+                                       ui->edReference->text().trimmed() };
+    const CalibrationReport report
+        = MakeCalibrationReport(calibratedModule.value(), Coefs, finished, signers);
     platform::SaveFileRequest request;
     request.owner = this;
     request.caption = QStringLiteral("Сохранить протокол калибровки");
-    request.proposedPath
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-              .filePath(QStringLiteral("calibration_%1_%2.pdf")
-                            .arg(report.registration, report.date.toString(Qt::ISODate)));
+    request.proposedPath = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                               .filePath(QStringLiteral("calibration_%1_%2.pdf")
+                                             .arg(report.module.registration,
+                                                  finished.date().toString(Qt::ISODate)));
     request.filter = QStringLiteral("PDF (*.pdf)");
     request.folderKey = QStringLiteral("Report");
     const QString path = platform::SaveFileName(request);
     if (path.isEmpty())
         return;
-    WriteReportPdf(report, path);
+    // A second report of the same calibration must not count as a second calibration.
     const QString journal = JournalPathFor(path);
-    AppendToJournal(report, journal);
+    const bool lineWritten = journalsWritten.contains(journal);
+    if (!lineWritten)
+        CheckJournal(journal);
+    WriteReportPdf(report, path);
+    if (!lineWritten) {
+        AppendToJournal(report, journal);
+        journalsWritten.insert(journal);
+    }
+    SaveCalibrationSigners(settingsFile, signers);
 
     platform::MessageBoxRequest done;
     done.owner = this;
     done.caption = windowTitle();
     done.text = QStringLiteral("Протокол сохранён:\n%1\nЖурнал калибровок:\n%2")
                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal));
+    if (lineWritten)
+        done.text += QStringLiteral("\n(строка этой калибровки в журнале уже есть)");
     done.icon = platform::MsgIcon::Information;
     platform::ShowMessageBox(done);
+}
+
+void TfrmCalibrate::btRestoreModesClick()
+{
+    {
+        BusyCursor busy;
+        RestoreModes(modesBefore.value());
+    }
+    ui->btRestoreModes->setEnabled(false);
+    ui->meTip->appendPlainText(
+        QStringLiteral("\nРежимы работы возвращены: %1.").arg(ModesText(*modesBefore)));
 }
 
 bool TfrmCalibrate::FormCloseQuery()
@@ -150,10 +191,53 @@ void TfrmCalibrate::closeEvent(QCloseEvent *event)
 {
     bool closing = false;
     RunGuarded([&] { closing = FormCloseQuery(); });
-    if (closing)
-        QDialog::closeEvent(event);
-    else
+    if (!closing) {
         event->ignore();
+        return;
+    }
+    if (InProgress && moduleChanged)
+        AbortedNotice();
+    QDialog::closeEvent(event);
+}
+
+void TfrmCalibrate::AbortedNotice()
+{
+    platform::MessageBoxRequest notice;
+    notice.owner = this;
+    notice.caption = QStringLiteral("Калибровка прервана");
+    notice.icon = platform::MsgIcon::Warning;
+    notice.text = QStringLiteral("Калибровка прервана. Модуль теперь измеряет без калибровки: "
+                                 "его коэффициенты нейтральные, дата калибровки стёрта, и "
+                                 "показания тока неверны, пока калибровка не будет выполнена "
+                                 "до конца.\n\n"
+                                 "Сейчас в модуле: время интегрирования 2000 мс, "
+                                 "вход «0 .. 20 мА», выход «0 .. 20 мА».\n"
+                                 "До калибровки было: %1.")
+                      .arg(ModesText(modesBefore.value()));
+    notice.buttons = platform::MsgButtons::YesNo;
+    notice.defaultButton = platform::MsgResult::No;
+    notice.yesText = QStringLiteral("Вернуть режимы работы");
+    notice.noText = QStringLiteral("Закрыть");
+    // Offered again after a failed write, until the engineer has them back or declines.
+    while (platform::ShowMessageBox(notice) == platform::MsgResult::Yes) {
+        bool restored = false;
+        RunGuarded([&] {
+            BusyCursor busy;
+            RestoreModes(*modesBefore);
+            restored = true;
+        });
+        if (!restored)
+            continue;
+        platform::MessageBoxRequest done;
+        done.owner = this;
+        done.caption = notice.caption;
+        done.icon = platform::MsgIcon::Information;
+        done.text = QStringLiteral("Режимы работы возвращены: %1.\n"
+                                   "Модуль по-прежнему не откалиброван.")
+                        .arg(ModesText(*modesBefore));
+        platform::ShowMessageBox(done);
+        break;
+    }
 }
 
 void TfrmCalibrate::keyPressEvent(QKeyEvent *event)
@@ -169,41 +253,42 @@ void TfrmCalibrate::keyPressEvent(QKeyEvent *event)
 void TfrmCalibrate::ShowStep(Direction direction)
 {
     if (direction == Direction::Forward) {
+        bool entered = false;
         try {
             BusyCursor busy;
-            EnterStep();
+            entered = EnterStep();
         } catch (...) {
             // The display still shows the step the engineer was on; the same button retries.
             --Step;
             throw;
         }
+        if (!entered) {
+            --Step;
+            return;
+        }
     }
     DisplayStep();
 }
 
-void TfrmCalibrate::EnterStep()
+bool TfrmCalibrate::EnterStep()
 {
     switch (Step) {
     case 1:
         BeginCalibration();
-        break;
+        return true;
     case 2:
-        TakeReading(Coefs.Readings.R1, ExpectedAt1mA);
-        break;
+        return TakeReading(Coefs.Readings.R1, ExpectedAt1mA);
     case 3:
-        TakeReading(Coefs.Readings.R20, ExpectedAt20mA);
-        break;
+        return TakeReading(Coefs.Readings.R20, ExpectedAt20mA);
     case 4:
-        TakeReading(Coefs.Readings.O1, std::nullopt);
-        break;
+        return TakeReading(Coefs.Readings.O1, std::nullopt);
     case 5:
-        TakeReading(Coefs.Readings.O20, std::nullopt);
-        break;
+        return TakeReading(Coefs.Readings.O20, std::nullopt);
     case FinalStep:
         FinishCalibration();
-        break;
+        return true;
     default:
-        break;
+        return true;
     }
 }
 
@@ -222,12 +307,21 @@ void TfrmCalibrate::DisplayStep()
         return;
     ui->meTip->setPlainText(QString::fromUtf16(tips[Step]));
     if (Step == FinalStep) {
+        ui->meTip->appendPlainText(
+            QStringLiteral("\nВ модуле остались режимы калибровки: время интегрирования 2000 мс, "
+                           "вход и выход «0 .. 20 мА». До калибровки было: %1. Их возвращает "
+                           "кнопка «Вернуть режимы работы».\n\n"
+                           "Для протокола укажите, кто выполнил калибровку и по какому "
+                           "эталонному прибору.")
+                .arg(ModesText(modesBefore.value())));
         setWindowTitle(QStringLiteral("Калибровка завершена"));
         ui->btClose_Next->setText(QStringLiteral("Закрыть"));
         InProgress = false;
         ui->btStart_Prev->setVisible(false);
         ui->btAbort->setVisible(false);
         ui->btSaveReport->setVisible(true);
+        ui->btRestoreModes->setVisible(true);
+        ui->gbSigners->setVisible(true);
         return;
     }
     setWindowTitle(QStringLiteral("Калибровка - шаг %1 из %2").arg(Step).arg(WorkingSteps));
@@ -237,23 +331,56 @@ void TfrmCalibrate::DisplayStep()
     ui->btClose_Next->setText(QStringLiteral("Далее >"));
 }
 
+void TfrmCalibrate::RememberModule()
+{
+    ReadServiceParams();
+    calibratedModule = CalibratedModuleFromImage();
+    modesBefore = ReadModesInForce();
+}
+
 void TfrmCalibrate::BeginCalibration()
 {
+    // What the report and the way back need is read before the module is changed, so that a
+    // failure here leaves it as it was; a retried start keeps what was read before its writes.
+    if (!moduleChanged)
+        RememberModule();
+    moduleChanged = true;
     WriteRegister(RegCalibrationDate, NotCalibrated);
     Coefs.WriteCoefficients();
     Coefs.PrepareModule();
     RestartModule();
 }
 
-void TfrmCalibrate::TakeReading(quint16 &target, std::optional<quint16> expected)
+bool TfrmCalibrate::TakeReading(quint16 &target, std::optional<quint16> expected)
 {
     platform::Sleep(SettleBeforeReadingMs);
     ReadModuleStatus();
     const quint16 reading = ModuleImage.currentValue;
+    // The module's own word on its reading comes first. Out of range is what neutral
+    // coefficients give, so that flag says nothing here.
+    if (ModuleImage.moduleFlags & AdcReadErrorBit)
+        throw Exception(QStringLiteral("Ошибка АЦП модуля: показание не может быть принято. "
+                                       "Проверьте модуль и повторите шаг."));
+    if (ModuleImage.dataFlags & NotValidBit) {
+        platform::MessageBoxRequest question;
+        question.owner = this;
+        question.caption = QStringLiteral("Внимание!");
+        question.icon = platform::MsgIcon::Warning;
+        question.buttons = platform::MsgButtons::YesNo;
+        question.defaultButton = platform::MsgResult::No;
+        question.text = QStringLiteral("Модуль отметил показание %1 как недостоверное "
+                                       "(«Данные недостоверны»).\n"
+                                       "Принять это показание?")
+                            .arg(reading);
+        AskingCursor asking;
+        if (platform::ShowMessageBox(question) != platform::MsgResult::Yes)
+            return false;
+    }
     if (expected && !InputReadingAccepted(*expected, reading))
         throw Exception(QStringLiteral("Входное значение тока не соответствует требуемому.\n"
                                        "Проверьте схему подключения!"));
     target = reading;
+    return true;
 }
 
 void TfrmCalibrate::FinishCalibration()
@@ -262,4 +389,5 @@ void TfrmCalibrate::FinishCalibration()
     Coefs.StoreCoefficients();
     WriteRegister(RegCalibrationDate, EncodeModuleDate(platform::Today()));
     RestartModule();
+    finished = platform::Now();
 }

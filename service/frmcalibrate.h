@@ -1,8 +1,12 @@
 #pragma once
 
 #include "service/calibdata.h"
+#include "service/calibmodes.h"
+#include "service/calibreport.h"
 
+#include <QDateTime>
 #include <QDialog>
+#include <QSet>
 
 #include <optional>
 
@@ -16,12 +20,16 @@ class TfrmCalibrate;
 // The calibration wizard: five working steps between a welcome page (0) and a final page (6).
 // Leaving a step forward does its module work first (the readings, the coefficients); going
 // back shows the earlier step and changes nothing. While a calibration is under way the wizard
-// asks before it closes. A finished calibration can be saved as a report.
+// asks before it closes. "Начать" first reads what the report and the way back need (the
+// module's identity, its operating parameters); a finished calibration can be saved as a
+// report, and the operating parameters of before can be written back on request.
 class TfrmCalibrate : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmCalibrate(QWidget *parent = nullptr);
+    // `settingsFile` keeps the engineer's name and reference instrument between calibrations;
+    // empty keeps nothing.
+    explicit TfrmCalibrate(QWidget *parent = nullptr, QString settingsFile = QString());
     ~TfrmCalibrate() override;
 
     qint8 Step = 0;
@@ -38,18 +46,33 @@ private:
     void btStart_PrevClick();
     void btClose_NextClick();
     void btAbortClick();
-    // Once calibrated: a PDF certificate where the engineer chooses, and a line in the journal
-    // beside it. Reads the module's identity first; the calibration itself is not touched.
+    // Once calibrated: a PDF certificate where the engineer chooses, and the calibration's line
+    // in the journal beside it (once per journal). Needs nothing from the module.
     void btSaveReportClick();
+    // Writes back the operating parameters read at "Начать", with the restart they need.
+    void btRestoreModesClick();
     bool FormCloseQuery();
+    // After a confirmed abort: says that the module measures without calibration and offers
+    // the operating parameters of before.
+    void AbortedNotice();
     void ShowStep(Direction direction);
-    void EnterStep();
+    // False when the engineer declined a reading: the step stays as it was.
+    bool EnterStep();
     void DisplayStep();
+    void RememberModule();
     void BeginCalibration();
-    void TakeReading(quint16 &target, std::optional<quint16> expected);
+    bool TakeReading(quint16 &target, std::optional<quint16> expected);
     void FinishCalibration();
 
     Ui::TfrmCalibrate *ui;
+    const QString settingsFile;
+    // Read at "Начать" before anything is written.
+    std::optional<CalibratedModule> calibratedModule;
+    std::optional<OperatingModes> modesBefore;
+    // Set before the first write of "Начать": from then on the module may be uncalibrated.
+    bool moduleChanged = false;
+    QDateTime finished;
+    QSet<QString> journalsWritten;
 };
 
 extern TfrmCalibrate *frmCalibrate;

@@ -4,10 +4,7 @@
 
 #include <QStringList>
 
-const QByteArray CsvByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
-
 namespace {
-const QChar Separator = u';';
 constexpr int ColumnCount = 10;
 
 QString Milliamperes(quint16 microamperes)
@@ -30,15 +27,14 @@ QString CsvHeader()
                          QStringLiteral("Состояние HART-модема"),
                          QStringLiteral("Подчиненные устройства"),
                          QStringLiteral("Связь") }
-        .join(Separator);
+        .join(CsvSeparator);
 }
 
 QString CsvLine(const PollSample &sample)
 {
     QStringList fields;
     fields.reserve(ColumnCount);
-    // Local time without a zone offset, as the engineer's clock shows it.
-    fields << sample.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    fields << CsvLocalTime(sample.time, true);
     if (sample.linkGood) {
         fields << QString::number(sample.currentValue) << Milliamperes(sample.currentValue);
         for (StatusFlag flag : AllStatusFlags)
@@ -51,5 +47,5 @@ QString CsvLine(const PollSample &sample)
             fields << QString();
     }
     fields << QString::number(int(sample.linkGood));
-    return fields.join(Separator);
+    return CsvJoin(fields);
 }

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "common/csvdialect.h"
 #include "monitor/pollsample.h"
 
-#include <QByteArray>
 #include <QString>
 
-// The recorder's file is laid out for the spreadsheets of the engineers' Russian-language
-// desktops, which open it with a double click and ask nothing: fields separated by ";", a
-// decimal comma, UTF-8 with a byte order mark (without it a spreadsheet reads the Cyrillic
-// header in the desktop's single-byte code page).
-extern const QByteArray CsvByteOrderMark;
+// The recorder's file speaks the tool's CSV dialect (common/csvdialect.h).
 
 // The column names, as the main window labels the values.
 QString CsvHeader();

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/inputbox.h"
+#include "platform/versioninfo.h"
 #include "service/frmcalibrate.h"
 
 #include "messageboxes.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -37,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void calibratesTheModule();
+    void adcErrorRefusedThenAborted();
 
 private:
     // The log lines since `from` as "R1024x3=..." / "W8x8=..." words.
@@ -63,6 +66,7 @@ void TestCalibrateSim::initTestCase()
     QVERIFY(LoadLinkLibrary());
     platform::SetSleepHook([this](unsigned ms) { sleeps.append(ms); });
     platform::SetTodayHook([] { return QDate(2026, 12, 6); });
+    platform::SetNowHook([] { return QDateTime(QDate(2026, 12, 6), QTime(14, 5, 9)); });
     InstallTestPasswords();
     platform::SetInputBoxHook(
         [](const platform::InputBoxRequest &) { return std::optional(TestCalibrationPassword); });
@@ -82,6 +86,10 @@ void TestCalibrateSim::init()
     QVERIFY(ShowMainWindow(*window));
     // No supervision ticks in between: the log holds only what the wizard sends.
     window->pollPanel()->cbUseHotlink()->setChecked(false);
+    // After its restart the module marks its data not valid for one integration time, which
+    // the wizard's 4000 ms wait covers; the test records that wait instead of sleeping it, so
+    // the data flags are held clear.
+    set(QStringLiteral("set 1025 0"));
 }
 
 void TestCalibrateSim::cleanup()
@@ -110,6 +118,8 @@ QStringList TestCalibrateSim::transactions(qsizetype from) const
 
 void TestCalibrateSim::calibratesTheModule()
 {
+    set(QStringLiteral("set 272 100"));
+    set(QStringLiteral("set 273 1"));
     const qsizetype mark = sim->logLines().size();
     // What the engineer sets up before each "Далее >": the calibrator on the input, then the
     // module's output wired back to the input, a little off its nominal current.
@@ -128,7 +138,12 @@ void TestCalibrateSim::calibratesTheModule()
             next->click();
             seen.append(frmCalibrate->windowTitle());
         }
-        seen.append(frmCalibrate->findChild<QPlainTextEdit *>("meTip")->toPlainText());
+        seen.append(
+            frmCalibrate->findChild<QPlainTextEdit *>("meTip")->toPlainText().section(u'\n', 0, 0));
+        frmCalibrate->findChild<QLineEdit *>("edOperator")
+            ->setText(QStringLiteral("Петрова А. С."));
+        frmCalibrate->findChild<QLineEdit *>("edReference")
+            ->setText(QStringLiteral("Калибратор тока, зав. № 0417"));
         frmCalibrate->findChild<QPushButton *>("btSaveReport")->click();
         next->click();
     };
@@ -150,22 +165,23 @@ void TestCalibrateSim::calibratesTheModule()
     QCOMPARE(sleeps, (QList<unsigned> { 250, 250, 3000, 4000, 4000, 4000, 4000, 250, 250, 3000 }));
 
     const QStringList sent = transactions(mark);
-    QCOMPARE(sent.size(), 22);
-    QCOMPARE(sent.mid(0, 5),
+    QCOMPARE(sent.size(), 23);
+    // "Начать" reads the identity for the report and the operating parameters of before.
+    QCOMPARE(sent.mid(0, 9),
+             (QStringList { "R257x1=1", "R258x1=192", "R259x1=2", "R0x1=18", "R3x1=258",
+                            "R1x1=2328", "R2x1=24815", "R256x1=24820", "R272x3=100,1,0" }));
+    QCOMPARE(sent.mid(9, 5),
              (QStringList { "W256x1=65535", "W1912x1=43690", "W8x8=1,0,0,0,1,0,0,0",
                             "W272x3=2000,0,0", "W1911x1=43690" }));
     QList<quint16> readings;
-    for (int i = 5; i < 9; ++i) {
+    for (int i = 14; i < 18; ++i) {
         QVERIFY2(sent[i].startsWith(QLatin1String("R1024x3=")), qPrintable(sent[i]));
         readings.append(quint16(sent[i].section(u',', 2).toUInt()));
     }
-    QCOMPARE(sent.mid(9, 1), QStringList { "W1912x1=43690" });
-    QVERIFY(sent[10].startsWith(QLatin1String("W8x8=")));
-    QCOMPARE(sent.mid(11, 2), (QStringList { "W256x1=27430", "W1911x1=43690" }));
-    // The report reads the identity; then the main window its operating parameters.
-    QCOMPARE(sent.mid(13),
-             (QStringList { "R257x1=1", "R258x1=192", "R259x1=2", "R0x1=18", "R3x1=258",
-                            "R1x1=2328", "R2x1=24815", "R256x1=27430", "R272x3=2000,0,0" }));
+    QCOMPARE(sent.mid(18, 1), QStringList { "W1912x1=43690" });
+    QVERIFY(sent[19].startsWith(QLatin1String("W8x8=")));
+    // Then the main window reads the operating parameters in force; the report reads nothing.
+    QCOMPARE(sent.mid(20), (QStringList { "W256x1=27430", "W1911x1=43690", "R272x3=2000,0,0" }));
 
     // The output pair takes 1000 and 20000 µA to the readings of the looped-back output.
     const double outputGain = DecodeFixed({ get(12), get(13) });
@@ -180,9 +196,18 @@ void TestCalibrateSim::calibratesTheModule()
     QVERIFY2(pdftotext.waitForFinished(30000) && pdftotext.exitCode() == 0,
              "pdftotext (poppler-utils, installed by scripts/bootstrap) did not read the report");
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    QStringList expected {
-        "Протокол калибровки", "VK (7)280", "A280", "01.02", "15.03.24", "06.12.26", "COM1"
-    };
+    QStringList expected { "Протокол калибровки",
+                           "VK (7)280",
+                           "A280",
+                           "01.02",
+                           "15.03.24",
+                           "20.03.24",
+                           "06.12.2026 14:05",
+                           "COM1",
+                           "Петрова А. С.",
+                           "Калибратор тока, зав. № 0417",
+                           "VK280_View " + platform::VersionString("FileVersion").value(),
+                           "в отсчётах АЦП" };
     for (quint16 reading : readings)
         expected.append(QString::number(reading));
     for (int reg = 8; reg <= 15; ++reg)
@@ -193,18 +218,22 @@ void TestCalibrateSim::calibratesTheModule()
 
     QFile journal(dir.filePath(QStringLiteral("calibration-journal.csv")));
     QVERIFY(journal.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(journal.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QByteArray bytes = journal.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
-    const QStringList header = lines[0].split(u',');
-    const QStringList fields = lines[1].split(u',');
+    const QStringList header = lines[0].split(u';');
+    const QStringList fields = lines[1].split(u';');
     QCOMPARE(fields.size(), header.size());
     QStringList readingFields;
-    for (const char *name : { "R1", "R20", "O1", "O20" })
-        readingFields.append(fields[header.indexOf(QLatin1String(name))]);
+    for (const char *name : { "R1, отсч.", "R20, отсч.", "O1, отсч.", "O20, отсч." })
+        readingFields.append(fields[header.indexOf(QString::fromUtf8(name))]);
     QCOMPARE(readingFields,
              (QStringList { QString::number(readings[0]), QString::number(readings[1]),
                             QString::number(readings[2]), QString::number(readings[3]) }));
-    QCOMPARE(fields[header.indexOf(QStringLiteral("registration"))], QStringLiteral("A280"));
+    QCOMPARE(fields[header.indexOf(QStringLiteral("Рег. номер"))], QStringLiteral("A280"));
+    QCOMPARE(fields[header.indexOf(QStringLiteral("Время"))],
+             QStringLiteral("2026-12-06T14:05:09"));
 
     // After its restart the module reads its input in µA.
     for (const auto &[milliampere, microampere] :
@@ -213,6 +242,44 @@ void TestCalibrateSim::calibratesTheModule()
         const int value = get(1026);
         QVERIFY2(qAbs(value - microampere) <= 2, qPrintable(QString::number(value)));
     }
+}
+
+// The module's own ADC error over the line: the reading is refused and the step stays; once the
+// module is well the same button takes it. An abort then says what the module was left with.
+void TestCalibrateSim::adcErrorRefusedThenAborted()
+{
+    QStringList seen;
+    std::function<void()> step = [&] {
+        if (!frmCalibrate || !frmCalibrate->isVisible()) {
+            QTimer::singleShot(0, step);
+            return;
+        }
+        auto *next = frmCalibrate->findChild<QPushButton *>("btClose_Next");
+        frmCalibrate->findChild<QPushButton *>("btStart_Prev")->click();
+        set(QStringLiteral("input 1"));
+        set(QStringLiteral("adc-error on"));
+        next->click();
+        seen.append(QString::number(frmCalibrate->Step));
+        set(QStringLiteral("adc-error off"));
+        next->click();
+        seen.append(QString::number(frmCalibrate->Step));
+        boxes->answers << platform::MsgResult::Ok << platform::MsgResult::No;
+        frmCalibrate->findChild<QPushButton *>("btAbort")->click();
+    };
+    QTimer::singleShot(0, step);
+    window->findChild<QAction *>(QStringLiteral("miCalib"))->trigger();
+
+    QCOMPARE(seen, (QStringList { "1", "2" }));
+    QCOMPARE(boxes->texts().mid(0, 2),
+             (QStringList { "Ошибка АЦП модуля: показание не может быть принято. Проверьте "
+                            "модуль и повторите шаг.",
+                            "Вы действительно хотите прервать процесс калибровки?" }));
+    QCOMPARE(boxes->shown.size(), 3);
+    QCOMPARE(boxes->shown[2].caption, QStringLiteral("Калибровка прервана"));
+    QVERIFY(!frmCalibrate);
+    // Declined: the module keeps the calibration's modes and its neutral coefficients.
+    QCOMPARE(get(272), quint16(2000));
+    QCOMPARE(get(256), quint16(0xFFFF));
 }
 
 QTEST_MAIN(TestCalibrateSim)

@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/inputbox.h"
+#include "platform/versioninfo.h"
+#include "service/calibreport.h"
 #include "service/frmcalibrate.h"
 
 #include "messageboxes.h"
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,16 +42,29 @@ private slots:
     void inputLimits();
     void outputStepsTakeAnyReading_data();
     void outputStepsTakeAnyReading();
+    void equalOutputReadingsRefused_data();
+    void equalOutputReadingsRefused();
     void unstorableCoefficientWritesNothing();
+    void readingFlags_data();
+    void readingFlags();
     void backFromThreeReMeasuresR20Only();
     void closing_data();
     void closing();
     void enterAndEscapeDoNothing();
     void failedStartReturnsToWelcomeStillInProgress();
     void failedReadingRetriedBySameButton();
+    void restoreModes_data();
+    void restoreModes();
+    void restoreModesFailedIsOfferedAgain();
+    void startFailedBeforeAnyWriteNeedsNoNotice();
+    void retriedStartKeepsTheModesOfBefore();
     void reportSavedWithItsJournalLine();
+    void reportSavedWithTheLinkDown();
+    void signersRememberedInTheSettings();
     void reportCancelledOrUnwritable_data();
     void reportCancelledOrUnwritable();
+    void reportRefusedBesideAnotherJournal_data();
+    void reportRefusedBesideAnotherJournal();
     void menuRefusesWithoutPassword_data();
     void menuRefusesWithoutPassword();
     void menuRunsTheWizardWithTimersSuspended_data();
@@ -85,6 +101,11 @@ void TestCalibrate::init()
     module = std::make_unique<ModuleFixture>();
     boxes = std::make_unique<MessageBoxes>();
     platform::SetTodayHook([] { return QDate(2026, 12, 6); });
+    platform::SetNowHook([] { return QDateTime(QDate(2026, 12, 6), QTime(14, 5, 9)); });
+    platform::SetVersionStringHook([](const QString &key) {
+        return key == QLatin1String("FileVersion") ? std::optional(QStringLiteral("9.8.7.6"))
+                                                   : std::nullopt;
+    });
     wizard = std::make_unique<TfrmCalibrate>();
     wizard->show();
     QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
@@ -96,6 +117,8 @@ void TestCalibrate::cleanup()
     platform::SetSaveFileHook({});
     wizard.reset();
     platform::SetTodayHook({});
+    platform::SetNowHook({});
+    platform::SetVersionStringHook({});
     boxes.reset();
     module.reset();
     exe.reset();
@@ -118,7 +141,16 @@ void TestCalibrate::advanceTo(int step, const QList<quint16> &readings)
 void TestCalibrate::opensOnTheWelcomePage()
 {
     QCOMPARE(wizard->windowTitle(), QStringLiteral("Калибровка"));
-    QCOMPARE(tip(), QStringLiteral("Вас приветствует мастер калибровки!"));
+    // The greeting first, then what "Начать" will change and what an abort leaves.
+    QVERIFY2(tip().startsWith(QStringLiteral("Вас приветствует мастер калибровки!\n")),
+             qPrintable(tip()));
+    for (const char *said :
+         { "коэффициенты будут сброшены", "время интегрирования станет 2000 мс",
+           "режимы входа и выхода станут «0 .. 20 мА»", "дата калибровки будет стёрта",
+           "модуль останется неоткалиброванным", "«Вернуть режимы работы»" })
+        QVERIFY2(tip().contains(QString::fromUtf8(said)), said);
+    for (const char *name : { "btSaveReport", "btRestoreModes" })
+        QVERIFY2(button(name)->isHidden(), name);
     QVERIFY(wizard->findChild<QPlainTextEdit *>("meTip")->isReadOnly());
     QCOMPARE(button("btStart_Prev")->text(), QStringLiteral("Начать"));
     QCOMPARE(button("btClose_Next")->text(), QStringLiteral("Закрыть"));
@@ -135,9 +167,9 @@ void TestCalibrate::opensOnTheWelcomePage()
 
 void TestCalibrate::fullCalibrationTraffic()
 {
-    ModuleImage.integrationTime = 100;
-    ModuleImage.inputMode = 1;
-    ModuleImage.outputMode = 2;
+    module->poke(272, 100);
+    module->poke(273, 1);
+    module->poke(274, 2);
     struct Seen
     {
         QString title, tip, prev, next;
@@ -162,19 +194,24 @@ void TestCalibrate::fullCalibrationTraffic()
     look();
 
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
-    QCOMPARE(module->transactions(),
-             (QStringList { "W256x1", "W1912x1", "W8x8", "W272x3", "W1911x1", "R1024x3", "R1024x3",
-                            "R1024x3", "R1024x3", "W1912x1", "W8x8", "W256x1", "W1911x1" }));
-    QCOMPARE(written(0), Words { 0xFFFF });
-    QCOMPARE(written(1), Words { 0xAAAA });
-    QCOMPARE(written(2), (Words { 1, 0, 0, 0, 1, 0, 0, 0 }));
-    QCOMPARE(written(3), (Words { 2000, 0, 0 }));
-    QCOMPARE(written(4), Words { 0xAAAA });
-    QCOMPARE(written(9), Words { 0xAAAA });
-    QCOMPARE(written(10),
+    // "Начать" first reads the identity and the operating parameters, before any write.
+    const QStringList reads { "R257x1", "R258x1", "R259x1", "R0x1",  "R3x1",
+                              "R1x1",   "R2x1",   "R256x1", "R272x3" };
+    const QStringList calibration { "W256x1",  "W1912x1", "W8x8",    "W272x3",  "W1911x1",
+                                    "R1024x3", "R1024x3", "R1024x3", "R1024x3", "W1912x1",
+                                    "W8x8",    "W256x1",  "W1911x1" };
+    QCOMPARE(module->transactions(), reads + calibration);
+    const int w = int(reads.size());
+    QCOMPARE(written(w + 0), Words { 0xFFFF });
+    QCOMPARE(written(w + 1), Words { 0xAAAA });
+    QCOMPARE(written(w + 2), (Words { 1, 0, 0, 0, 1, 0, 0, 0 }));
+    QCOMPARE(written(w + 3), (Words { 2000, 0, 0 }));
+    QCOMPARE(written(w + 4), Words { 0xAAAA });
+    QCOMPARE(written(w + 9), Words { 0xAAAA });
+    QCOMPARE(written(w + 10),
              (Words { 0x0000, 0x619B, 0xFFFC, 0x1115, 0x0002, 0x9F67, 0x000A, 0x50D7 }));
-    QCOMPARE(written(11), Words { 0x6B26 });
-    QCOMPARE(written(12), Words { 0xAAAA });
+    QCOMPARE(written(w + 11), Words { 0x6B26 });
+    QCOMPARE(written(w + 12), Words { 0xAAAA });
     QCOMPARE(module->sleeps,
              (QList<unsigned> { 250, 250, 3000, 4000, 4000, 4000, 4000, 250, 250, 3000 }));
     QCOMPARE(ModuleImage.integrationTime, quint16(2000));
@@ -199,7 +236,12 @@ void TestCalibrate::fullCalibrationTraffic()
         QVERIFY(s.abortShown);
     }
     QCOMPARE(seen[5].title, QStringLiteral("Калибровка завершена"));
-    QCOMPARE(seen[5].tip, QStringLiteral("Калибровка успешно завершена!"));
+    QVERIFY2(seen[5].tip.startsWith(QStringLiteral("Калибровка успешно завершена!\n")),
+             qPrintable(seen[5].tip));
+    QVERIFY2(seen[5].tip.contains(QStringLiteral(
+                 "До калибровки было: время интегрирования 100 мс, вход «4 .. 20 мА», "
+                 "выход «выключен».")),
+             qPrintable(seen[5].tip));
     QCOMPARE(seen[5].next, QStringLiteral("Закрыть"));
     QVERIFY(!seen[5].prevShown && !seen[5].abortShown);
     QVERIFY(!wizard->InProgress);
@@ -266,7 +308,35 @@ void TestCalibrate::outputStepsTakeAnyReading_data()
     QTest::newRow("rising") << 2633 << 52464 << Words { 0x0002, 0x9F67, 0x000A, 0x50D7 };
     // A falling output: the gain is negative, its top bit set.
     QTest::newRow("O20 < O1") << 30000 << 3000 << Words { 0xFFFE, 0x9437, 0x7ABD, 0x0D79 };
-    QTest::newRow("flat at 0") << 0 << 0 << Words { 0, 0, 0, 0 };
+    // The smallest slope still moves the output.
+    QTest::newRow("one count apart") << 0 << 1 << Words { 0x0000, 0x0003, 0xFFFF, 0xF287 };
+}
+
+void TestCalibrate::equalOutputReadingsRefused_data()
+{
+    QTest::addColumn<int>("reading");
+    QTest::newRow("flat at 0") << 0;
+    QTest::newRow("flat at 1 mA") << 2633;
+    QTest::newRow("flat near the top") << 40000;
+}
+
+void TestCalibrate::equalOutputReadingsRefused()
+{
+    QFETCH(int, reading);
+    advanceTo(5, { 2633, 52464, quint16(reading), quint16(reading) });
+    click("btClose_Next");
+
+    QCOMPARE(boxes->texts(),
+             QStringList { QStringLiteral("Показания при 1 мА и при 20 мА на выходе совпадают "
+                                          "(O1 = O20 = %1): усиление выхода было бы равно 0, и "
+                                          "выход модуля не менялся бы.\nПроверьте подключение "
+                                          "выхода и повторите шаги 3 и 4!")
+                               .arg(reading) });
+    QVERIFY(module->transactions().isEmpty());
+    QVERIFY(module->sleeps.isEmpty());
+    QCOMPARE(int(wizard->Step), 5);
+    QVERIFY(wizard->InProgress);
+    QCOMPARE(module->module().peek(256), std::optional<quint16>(0xFFFF));
 }
 
 void TestCalibrate::outputStepsTakeAnyReading()
@@ -285,8 +355,8 @@ void TestCalibrate::outputStepsTakeAnyReading()
 
 void TestCalibrate::unstorableCoefficientWritesNothing()
 {
-    // A flat output near the top of the scale needs an offset beyond 32767.
-    advanceTo(5, { 2633, 52464, 40000, 40000 });
+    // An output that barely moves near the top of the scale needs an offset beyond 32767.
+    advanceTo(5, { 2633, 52464, 40000, 40001 });
     click("btClose_Next");
 
     QCOMPARE(boxes->texts().size(), 1);
@@ -299,6 +369,219 @@ void TestCalibrate::unstorableCoefficientWritesNothing()
     // The neutral coefficients of the start stay.
     QCOMPARE(module->module().peek(8), std::optional<quint16>(1));
     QCOMPARE(module->module().peek(9), std::optional<quint16>(0));
+}
+
+void TestCalibrate::readingFlags_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("moduleFlags"); // register 1024
+    QTest::addColumn<int>("dataFlags"); // register 1025
+    QTest::addColumn<int>("reading");
+    QTest::addColumn<int>("answer"); // platform::MsgResult to the "not valid" question
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("accepted");
+    const QString adc = QStringLiteral("Ошибка АЦП модуля: показание не может быть принято. "
+                                       "Проверьте модуль и повторите шаг.");
+    const QString input = QStringLiteral("Входное значение тока не соответствует требуемому.\n"
+                                         "Проверьте схему подключения!");
+    const auto notValid = [](int reading) {
+        return QStringLiteral("Модуль отметил показание %1 как недостоверное "
+                              "(«Данные недостоверны»).\nПринять это показание?")
+            .arg(reading);
+    };
+    const int yes = int(platform::MsgResult::Yes);
+    const int no = int(platform::MsgResult::No);
+    QTest::newRow("ADC error at 1 mA")
+        << 1 << 0x10 << 0 << 2633 << no << QStringList { adc } << false;
+    QTest::newRow("ADC error at the output")
+        << 3 << 0x10 << 0 << 2633 << no << QStringList { adc } << false;
+    QTest::newRow("ADC error and not valid")
+        << 2 << 0x10 << 0x02 << 52464 << yes << QStringList { adc } << false;
+    QTest::newRow("ADC error before the input check")
+        << 1 << 0x10 << 0 << 100 << no << QStringList { adc } << false;
+    QTest::newRow("not valid, taken")
+        << 1 << 0 << 0x02 << 2633 << yes << QStringList { notValid(2633) } << true;
+    QTest::newRow("not valid, declined")
+        << 1 << 0 << 0x02 << 2633 << no << QStringList { notValid(2633) } << false;
+    QTest::newRow("not valid at the output, taken")
+        << 4 << 0 << 0x02 << 30000 << yes << QStringList { notValid(30000) } << true;
+    QTest::newRow("not valid, taken, then the input check")
+        << 1 << 0 << 0x02 << 100 << yes << QStringList { notValid(100), input } << false;
+    // Neutral coefficients put the reading out of the module's range: expected, not asked.
+    QTest::newRow("out of range") << 2 << 0 << 0x01 << 52464 << no << QStringList() << true;
+    QTest::newRow("no flags") << 1 << 0 << 0 << 2633 << no << QStringList() << true;
+}
+
+void TestCalibrate::readingFlags()
+{
+    QFETCH(int, step);
+    QFETCH(int, moduleFlags);
+    QFETCH(int, dataFlags);
+    QFETCH(int, reading);
+    QFETCH(int, answer);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, accepted);
+    advanceTo(step);
+    const QString shownTip = tip();
+    const CalibReadings before = wizard->Coefs.Readings;
+    module->poke(1024, quint16(moduleFlags));
+    module->poke(1025, quint16(dataFlags));
+    module->poke(1026, quint16(reading));
+    this->boxes->answers.append(platform::MsgResult(answer));
+    click("btClose_Next");
+
+    QCOMPARE(this->boxes->texts(), boxes);
+    if (dataFlags & 0x02 && !(moduleFlags & 0x10)) {
+        const platform::MessageBoxRequest &question = this->boxes->shown.at(0);
+        QCOMPARE(question.buttons, platform::MsgButtons::YesNo);
+        QCOMPARE(question.defaultButton, platform::MsgResult::No);
+        QCOMPARE(question.owner, wizard.get());
+    }
+    QCOMPARE(module->transactions(), QStringList { "R1024x3" });
+    const quint16 *targets[] = { &wizard->Coefs.Readings.R1, &wizard->Coefs.Readings.R20,
+                                 &wizard->Coefs.Readings.O1, &wizard->Coefs.Readings.O20 };
+    const quint16 *beforeTargets[] = { &before.R1, &before.R20, &before.O1, &before.O20 };
+    if (accepted) {
+        QCOMPARE(int(wizard->Step), step + 1);
+        QCOMPARE(int(*targets[step - 1]), reading);
+    } else {
+        // As on any failed reading: the same step, the reading as it was.
+        QCOMPARE(int(wizard->Step), step);
+        QCOMPARE(tip(), shownTip);
+        QCOMPARE(*targets[step - 1], *beforeTargets[step - 1]);
+    }
+}
+
+void TestCalibrate::restoreModes_data()
+{
+    QTest::addColumn<int>("step"); // where the engineer leaves
+    QTest::addColumn<bool>("restore"); // clicks "Вернуть режимы работы"
+    QTest::newRow("finished, restored") << 6 << true;
+    QTest::newRow("finished, closed") << 6 << false;
+    QTest::newRow("aborted at 1, restored") << 1 << true;
+    QTest::newRow("aborted at 5, restored") << 5 << true;
+    QTest::newRow("aborted at 3, closed") << 3 << false;
+}
+
+void TestCalibrate::restoreModes()
+{
+    QFETCH(int, step);
+    QFETCH(bool, restore);
+    module->poke(272, 100);
+    module->poke(273, 1);
+    module->poke(274, 2);
+    advanceTo(step);
+    QCOMPARE(module->module().peek(272), std::optional<quint16>(2000));
+    const QString before = QStringLiteral("время интегрирования 100 мс, вход «4 .. 20 мА», "
+                                          "выход «выключен»");
+
+    if (step == 6) {
+        QVERIFY(button("btRestoreModes")->isVisible());
+        QCOMPARE(button("btRestoreModes")->text(), QStringLiteral("Вернуть режимы работы"));
+        if (restore) {
+            click("btRestoreModes");
+            QVERIFY(!button("btRestoreModes")->isEnabled());
+            QVERIFY2(tip().endsWith(QStringLiteral("Режимы работы возвращены: %1.").arg(before)),
+                     qPrintable(tip()));
+        }
+        click("btClose_Next");
+        QVERIFY(boxes->shown.isEmpty());
+    } else {
+        boxes->answers << platform::MsgResult::Ok
+                       << (restore ? platform::MsgResult::Yes : platform::MsgResult::No);
+        click("btAbort");
+        QCOMPARE(boxes->shown.size(), restore ? 3 : 2);
+        const platform::MessageBoxRequest &notice = boxes->shown.at(1);
+        QCOMPARE(notice.caption, QStringLiteral("Калибровка прервана"));
+        QCOMPARE(notice.icon, platform::MsgIcon::Warning);
+        QVERIFY2(notice.text.startsWith(
+                     QStringLiteral("Калибровка прервана. Модуль теперь измеряет без калибровки:")),
+                 qPrintable(notice.text));
+        QVERIFY2(notice.text.endsWith(QStringLiteral("До калибровки было: %1.").arg(before)),
+                 qPrintable(notice.text));
+        QCOMPARE(notice.buttons, platform::MsgButtons::YesNo);
+        QCOMPARE(notice.defaultButton, platform::MsgResult::No);
+        QCOMPARE(notice.yesText, QStringLiteral("Вернуть режимы работы"));
+        QCOMPARE(notice.noText, QStringLiteral("Закрыть"));
+        if (restore)
+            QCOMPARE(boxes->shown.at(2).text,
+                     QStringLiteral("Режимы работы возвращены: %1.\n"
+                                    "Модуль по-прежнему не откалиброван.")
+                         .arg(before));
+    }
+    QVERIFY(!wizard->isVisible());
+    // Exactly the remembered parameters, with the restart they need, and only on the click.
+    if (restore) {
+        QCOMPARE(module->transactions(), (QStringList { "W272x3", "W1911x1" }));
+        QCOMPARE(written(0), (Words { 100, 1, 2 }));
+        QCOMPARE(module->sleeps, QList<unsigned> { 3000 });
+    } else {
+        QVERIFY(module->transactions().isEmpty());
+    }
+}
+
+void TestCalibrate::restoreModesFailedIsOfferedAgain()
+{
+    advanceTo(2);
+    module->command("silence on");
+    boxes->answers << platform::MsgResult::Ok << platform::MsgResult::Yes << platform::MsgResult::Ok
+                   << platform::MsgResult::No;
+    click("btAbort");
+
+    QCOMPARE(boxes->shown.size(), 4);
+    QCOMPARE(boxes->shown.at(2).text,
+             QStringLiteral("Записать параметры модуля не удалось!\nПричина: Нет ответа!"));
+    QCOMPARE(boxes->shown.at(3).text, boxes->shown.at(1).text);
+    QCOMPARE(module->transactions(), (QStringList { "W272x3", "W272x3", "W272x3" }));
+    QVERIFY(!wizard->isVisible());
+}
+
+void TestCalibrate::startFailedBeforeAnyWriteNeedsNoNotice()
+{
+    module->command("silence on");
+    click("btStart_Prev");
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(module->transactions(), (QStringList { "R257x1", "R257x1", "R257x1" }));
+
+    // Nothing was written: closing asks, as after any failed start, and says no more.
+    boxes->shown.clear();
+    boxes->answers.append(platform::MsgResult::Ok);
+    click("btClose_Next");
+    QCOMPARE(boxes->texts(),
+             QStringList { "Вы действительно хотите прервать процесс калибровки?" });
+    QVERIFY(!wizard->isVisible());
+}
+
+void TestCalibrate::retriedStartKeepsTheModesOfBefore()
+{
+    module->poke(272, 100);
+    module->poke(273, 1);
+    module->poke(274, 2);
+    // The link drops at the wait before the coefficients, after 256 has been cleared.
+    bool dropped = false;
+    platform::SetSleepHook([this, &dropped](unsigned ms) {
+        module->sleeps.append(ms);
+        module->module().advance(ms);
+        if (!std::exchange(dropped, true))
+            module->command("silence on");
+    });
+    click("btStart_Prev");
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(int(wizard->Step), 0);
+    QCOMPARE(module->module().peek(256), std::optional<quint16>(0xFFFF));
+
+    // The retry writes from the start; what was read before the first write stays the way back.
+    module->command("silence off");
+    module->poke(272, 2000);
+    module->clear();
+    boxes->shown.clear();
+    click("btStart_Prev");
+    QCOMPARE(module->transactions(),
+             (QStringList { "W256x1", "W1912x1", "W8x8", "W272x3", "W1911x1" }));
+    boxes->answers << platform::MsgResult::Ok << platform::MsgResult::Yes;
+    click("btAbort");
+    QCOMPARE(module->transactions().mid(5), (QStringList { "W272x3", "W1911x1" }));
+    QCOMPARE(written(5), (Words { 100, 1, 2 }));
 }
 
 void TestCalibrate::backFromThreeReMeasuresR20Only()
@@ -367,7 +650,8 @@ void TestCalibrate::closing()
     else
         click(qPrintable(button));
 
-    QCOMPARE(boxes->shown.size(), asks ? 1 : 0);
+    // A confirmed abort is followed by the notice of what the module was left with.
+    QCOMPARE(boxes->shown.size(), asks ? (closes ? 2 : 1) : 0);
     if (asks) {
         const platform::MessageBoxRequest &question = boxes->shown.at(0);
         QCOMPARE(question.text,
@@ -403,7 +687,7 @@ void TestCalibrate::failedStartReturnsToWelcomeStillInProgress()
     click("btStart_Prev");
 
     QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
-    QCOMPARE(module->transactions(), (QStringList { "W256x1", "W256x1", "W256x1" }));
+    QCOMPARE(module->transactions(), (QStringList { "R257x1", "R257x1", "R257x1" }));
     QCOMPARE(int(wizard->Step), 0);
     QVERIFY(wizard->InProgress);
     QCOMPARE(wizard->windowTitle(), QStringLiteral("Калибровка"));
@@ -424,7 +708,8 @@ void TestCalibrate::failedStartReturnsToWelcomeStillInProgress()
     click("btStart_Prev");
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
     QCOMPARE(module->transactions(),
-             (QStringList { "W256x1", "W1912x1", "W8x8", "W272x3", "W1911x1" }));
+             (QStringList { "R257x1", "R258x1", "R259x1", "R0x1", "R3x1", "R1x1", "R2x1", "R256x1",
+                            "R272x3", "W256x1", "W1912x1", "W8x8", "W272x3", "W1911x1" }));
     QCOMPARE(int(wizard->Step), 1);
 }
 
@@ -453,6 +738,9 @@ void TestCalibrate::reportSavedWithItsJournalLine()
     advanceTo(6);
     QVERIFY(button("btSaveReport")->isVisible());
     QCOMPARE(button("btSaveReport")->text(), QStringLiteral("Сохранить протокол…"));
+    wizard->findChild<QLineEdit *>("edOperator")->setText(QStringLiteral("Петрова А. С."));
+    wizard->findChild<QLineEdit *>("edReference")
+        ->setText(QStringLiteral("Калибратор тока, зав. № 0417"));
 
     QTemporaryDir folder;
     QString answer = folder.filePath(QStringLiteral("first.pdf"));
@@ -466,10 +754,8 @@ void TestCalibrate::reportSavedWithItsJournalLine()
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked[0].proposedPath.endsWith(QStringLiteral("calibration_A280_2026-12-06.pdf")),
              qPrintable(asked[0].proposedPath));
-    // The identity is read as the service registers hold it; nothing is written.
-    QCOMPARE(
-        module->transactions(),
-        (QStringList { "R257x1", "R258x1", "R259x1", "R0x1", "R3x1", "R1x1", "R2x1", "R256x1" }));
+    // The identity was read at "Начать": the report asks nothing of the module.
+    QVERIFY(module->transactions().isEmpty());
     QCOMPARE(boxes->shown.size(), 1);
     QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Information);
     const QString journalPath = folder.filePath(QStringLiteral("calibration-journal.csv"));
@@ -481,39 +767,100 @@ void TestCalibrate::reportSavedWithItsJournalLine()
     QVERIFY(pdf.read(5) == "%PDF-");
     QVERIFY(pdf.size() > 1000);
 
-    // A second report of the same calibration adds a line, not a second header.
+    // A second report of the same calibration is one calibration still: no second line.
     answer = folder.filePath(QStringLiteral("second.pdf"));
     click("btSaveReport");
     QVERIFY(QFile::exists(answer));
+    QCOMPARE(boxes->shown.size(), 2);
+    QVERIFY2(boxes->shown[1].text.endsWith(
+                 QStringLiteral("(строка этой калибровки в журнале уже есть)")),
+             qPrintable(boxes->shown[1].text));
     QFile journal(journalPath);
     QVERIFY(journal.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(journal.readAll()).split(u'\n');
-    QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[3], QString());
-    QCOMPARE(lines[1], lines[2]);
-    const QStringList header = lines[0].split(u',');
-    const QStringList fields = lines[1].split(u',');
+    QByteArray bytes = journal.readAll();
+    // The recorder's dialect: UTF-8 with a byte order mark, ";", a decimal comma.
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    bytes.remove(0, 3);
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[2], QString());
+    const QStringList header = lines[0].split(u';');
+    const QStringList fields = lines[1].split(u';');
     QCOMPARE(fields.size(), header.size());
     QMap<QString, QString> value;
     for (qsizetype i = 0; i < header.size(); ++i)
         value.insert(header[i], fields[i]);
-    QCOMPARE(value["date"], QStringLiteral("2026-12-06"));
-    QCOMPARE(value["type"], QStringLiteral("VK (7)280"));
-    QCOMPARE(value["registration"], QStringLiteral("A280"));
-    QCOMPARE(value["version"], QStringLiteral("01.02"));
-    QCOMPARE(value["manufactured"], QStringLiteral("15.03.24"));
-    QCOMPARE(value["port"], QStringLiteral("COM1"));
-    QCOMPARE(value["baud"], QStringLiteral("19200"));
-    QCOMPARE(value["parity"], QStringLiteral("Even"));
-    QCOMPARE(value["station"], QStringLiteral("1"));
-    QCOMPARE(value["R1"], QStringLiteral("2633"));
-    QCOMPARE(value["R20"], QStringLiteral("52464"));
-    QCOMPARE(value["O1"], QStringLiteral("2633"));
-    QCOMPARE(value["O20"], QStringLiteral("52464"));
-    QCOMPARE(value["input_gain"], QStringLiteral("0.381289"));
-    QCOMPARE(value["input_offset"], QStringLiteral("-3.933295"));
-    QCOMPARE(value["words_8_15"],
+    QCOMPARE(value["Время"], QStringLiteral("2026-12-06T14:05:09"));
+    QCOMPARE(value["Тип модуля"], QStringLiteral("VK (7)280"));
+    QCOMPARE(value["Рег. номер"], QStringLiteral("A280"));
+    QCOMPARE(value["Версия ПО"], QStringLiteral("01.02"));
+    QCOMPARE(value["Дата изготовления"], QStringLiteral("15.03.24"));
+    QCOMPARE(value["Порт"], QStringLiteral("COM1"));
+    QCOMPARE(value["Скорость, бод"], QStringLiteral("19200"));
+    QCOMPARE(value["Чётность"], QStringLiteral("Even"));
+    QCOMPARE(value["Адрес"], QStringLiteral("1"));
+    QCOMPARE(value["R1, отсч."], QStringLiteral("2633"));
+    QCOMPARE(value["R20, отсч."], QStringLiteral("52464"));
+    QCOMPARE(value["O1, отсч."], QStringLiteral("2633"));
+    QCOMPARE(value["O20, отсч."], QStringLiteral("52464"));
+    QCOMPARE(value["Усиление входа"], QStringLiteral("0,381289"));
+    QCOMPARE(value["Смещение входа"], QStringLiteral("-3,933295"));
+    QCOMPARE(value["Регистры 8..15"],
              QStringLiteral("0x0000 0x619B 0xFFFC 0x1115 0x0002 0x9F67 0x000A 0x50D7"));
+    QCOMPARE(value["Калибровку выполнил"], QStringLiteral("Петрова А. С."));
+    QCOMPARE(value["Эталонный прибор"], QStringLiteral("Калибратор тока, зав. № 0417"));
+    QCOMPARE(value["Версия VK280_View"], QStringLiteral("9.8.7.6"));
+}
+
+void TestCalibrate::reportSavedWithTheLinkDown()
+{
+    advanceTo(6);
+    module->command("silence on");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("report.pdf"));
+    platform::SetSaveFileHook(
+        [&](const platform::SaveFileRequest &) { return std::optional(path); });
+    click("btSaveReport");
+
+    QCOMPARE(boxes->shown.size(), 1);
+    QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Information);
+    QVERIFY(module->transactions().isEmpty());
+    QVERIFY(QFileInfo(path).size() > 1000);
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("calibration-journal.csv"))));
+}
+
+void TestCalibrate::signersRememberedInTheSettings()
+{
+    QTemporaryDir folder;
+    const QString settings = folder.filePath(QStringLiteral("VK280_View.ini"));
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Port]\r\nName=COM7\r\n");
+    }
+    wizard = std::make_unique<TfrmCalibrate>(nullptr, settings);
+    wizard->show();
+    advanceTo(6);
+    auto *name = wizard->findChild<QLineEdit *>("edOperator");
+    auto *reference = wizard->findChild<QLineEdit *>("edReference");
+    QVERIFY(name->isVisible() && reference->isVisible());
+    QCOMPARE(name->text(), QString());
+    name->setText(QStringLiteral("Петрова А. С."));
+    reference->setText(QStringLiteral("Калибратор тока, зав. № 0417"));
+    const QString path = folder.filePath(QStringLiteral("report.pdf"));
+    platform::SetSaveFileHook(
+        [&](const platform::SaveFileRequest &) { return std::optional(path); });
+    click("btSaveReport");
+    QCOMPARE(boxes->shown.size(), 1);
+
+    // The next calibration at this desk offers them again; the other settings stay.
+    wizard = std::make_unique<TfrmCalibrate>(nullptr, settings);
+    QCOMPARE(wizard->findChild<QLineEdit *>("edOperator")->text(), QStringLiteral("Петрова А. С."));
+    QCOMPARE(wizard->findChild<QLineEdit *>("edReference")->text(),
+             QStringLiteral("Калибратор тока, зав. № 0417"));
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("[Port]\r\nName=COM7\r\n"));
 }
 
 void TestCalibrate::reportCancelledOrUnwritable_data()
@@ -521,6 +868,40 @@ void TestCalibrate::reportCancelledOrUnwritable_data()
     QTest::addColumn<bool>("cancel");
     QTest::newRow("cancelled") << true;
     QTest::newRow("folder missing") << false;
+}
+
+void TestCalibrate::reportRefusedBesideAnotherJournal_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::newRow("comma-separated") << QByteArray("date,type,registration\n2026-01-01,x,A1\n");
+    QTest::newRow("without byte order mark") << (JournalHeader().toUtf8() + '\n');
+}
+
+void TestCalibrate::reportRefusedBesideAnotherJournal()
+{
+    QFETCH(QByteArray, journal);
+    advanceTo(6);
+    QTemporaryDir folder;
+    const QString journalPath = folder.filePath(QStringLiteral("calibration-journal.csv"));
+    {
+        QFile file(journalPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+    }
+    const QString path = folder.filePath(QStringLiteral("report.pdf"));
+    platform::SetSaveFileHook(
+        [&](const platform::SaveFileRequest &) { return std::optional(path); });
+    click("btSaveReport");
+
+    QCOMPARE(boxes->shown.size(), 1);
+    QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Error);
+    QVERIFY2(boxes->shown[0].text.contains(QStringLiteral("не является журналом калибровок")),
+             qPrintable(boxes->shown[0].text));
+    // Nothing is written: neither the report nor a line the journal could not hold.
+    QVERIFY(!QFile::exists(path));
+    QFile file(journalPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), journal);
 }
 
 void TestCalibrate::reportCancelledOrUnwritable()
@@ -630,7 +1011,7 @@ void TestCalibrate::menuRunsTheWizardWithTimersSuspended()
     QVERIFY(poll->tmLink.enabled());
     QVERIFY(!poll->tmPoll.enabled());
     const QStringList sent = module->transactions();
-    QCOMPARE(sent.mid(begin ? 5 : 0), afterwards);
+    QCOMPARE(sent.mid(begin ? 14 : 0), afterwards);
     if (begin) {
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
                  QStringLiteral("2000"));
