@@ -6,9 +6,11 @@
 // Shows a dialog modally for one showing: the timers are suspended before it is created and
 // resumed after it has been destroyed, on every way out. `mayOpen` runs once the timers are
 // suspended (a password question): when it gives false no dialog is created. `closed` sees the
-// dialog after its showing, before it is destroyed.
-template<typename Dialog, typename Frame, typename MayOpen, typename Closed>
-void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed closed)
+// dialog after its showing, before it is destroyed. `arguments` follow the frame as the
+// dialog's constructor arguments (what the frame hands it).
+template<typename Dialog, typename Frame, typename MayOpen, typename Closed, typename... Arguments>
+void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed closed,
+                     Arguments &&...arguments)
 {
     frame->SuspendTimers();
     struct Resume
@@ -23,7 +25,7 @@ void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed cl
         Dialog *&instance;
         ~Release() { instance = nullptr; }
     };
-    auto dialog = std::make_unique<Dialog>(frame);
+    auto dialog = std::make_unique<Dialog>(frame, std::forward<Arguments>(arguments)...);
     instance = dialog.get();
     Release release { instance };
     dialog->exec();

@@ -178,7 +178,9 @@ void TfrmMain::miHART_ParamsClick()
 
 void TfrmMain::miComParsClick()
 {
-    ShowModalDialog(ParCOM, this);
+    ShowModalDialog(
+        ParCOM, this, [] { return true; }, [](const TParCOM &) {},
+        [this](bool open) { ShowPortState(open); });
 }
 
 void TfrmMain::miResetClick()
@@ -215,7 +217,8 @@ void TfrmMain::miBusScanClick()
                 ShowPortState(false);
             if (const std::optional<FoundModule> chosen = dialog.chosenModule())
                 ChangePortSettings(ModbusParams.PortName, chosen->setting.baud,
-                                   chosen->setting.parity, chosen->station);
+                                   chosen->setting.parity, chosen->station,
+                                   [this](bool open) { ShowPortState(open); });
         });
 }
 

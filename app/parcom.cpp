@@ -13,6 +13,8 @@
 #include <QAbstractItemView>
 #include <QScrollBar>
 
+#include <utility>
+
 TParCOM *ParCOM = nullptr;
 
 namespace {
@@ -32,11 +34,12 @@ int leadingNumber(const QString &text)
 }
 } // namespace
 
-TParCOM::TParCOM(QWidget *parent)
+TParCOM::TParCOM(QWidget *parent, ShowPortStateFn showPortState)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                   | Qt::WindowCloseButtonHint)
     , ui(new Ui::TParCOM)
+    , showPortState(std::move(showPortState))
 {
     ui->setupUi(this);
     ui->edAddress->installEventFilter(new DigitsOnlyFilter(ui->edAddress));
@@ -78,7 +81,7 @@ void TParCOM::btOkClick()
         throw Exception(QStringLiteral("Не выбрана четность!"));
     }
     const quint8 parity = quint8(ui->cbParity->currentIndex());
-    if (ChangePortSettings(port, baud, parity, quint8(address)))
+    if (ChangePortSettings(port, baud, parity, quint8(address), showPortState))
         accept();
 }
 

@@ -1,19 +1,19 @@
 #include "app/portchange.h"
 
-#include "app/frmmain.h"
 #include "app/settings.h"
 #include "link/linklibrary.h"
 #include "link/modbusparams.h"
 
-bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 station)
+bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 station,
+                        const ShowPortStateFn &showPortState)
 {
     if (!OpenPort(port, baud, parity)) {
         // A link library may close the working port before it tries the new one: go back to
         // the port in force, and say so in the port line only when that fails too.
         const bool reopened
             = OpenPortQuietly(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity);
-        if (frmMain)
-            frmMain->ShowPortState(reopened);
+        if (showPortState)
+            showPortState(reopened);
         return false;
     }
 
@@ -21,8 +21,8 @@ bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 
     ModbusParams.PortName = port;
     ModbusParams.Baud = baud;
     ModbusParams.Parity = parity;
-    if (frmMain)
-        frmMain->ShowPortState(true);
+    if (showPortState)
+        showPortState(true);
     SaveModbusParams();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 
 static_assert(LinkNoAnswer == KALVEX_NO_ANSWER);
+static_assert(LinkCrcError == KALVEX_CRC_ERROR);
 
 namespace {
 QString firstLine(qint32 code)
