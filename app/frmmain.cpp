@@ -24,6 +24,7 @@
 #include "service/frmcalibrate.h"
 #include "service/modpars.h"
 #include "trend/recordercontrol.h"
+#include "trend/trendsample.h"
 #include "trend/trendwindow.h"
 
 #include "ui_frmmain.h"
@@ -40,7 +41,6 @@ TfrmMain::TfrmMain(QWidget *parent)
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , ui(new Ui::TfrmMain)
     , portLine(new QLabel(this))
-    , trend(new TTrendWindow(this))
     , recorder(new TRecorderControl(this))
 {
     frmMain = this;
@@ -56,7 +56,10 @@ TfrmMain::TfrmMain(QWidget *parent)
                        [this] { ui->gbDataInfo_ch1->RefreshOperatingParams(); },
                        [this](const PollSample &sample) {
                            ui->ModuleStatus->ShowPollSample(sample);
-                           trend->AddSample(sample);
+                           if (trend)
+                               trend->AddSample(sample);
+                           else
+                               AddTrendSample(trendPoints, sample);
                            recorder->AddSample(sample);
                        } });
     ui->miMeasure->addAction(recorder->action());
@@ -84,6 +87,8 @@ TfrmMain::TfrmMain(QWidget *parent)
 TfrmMain::~TfrmMain()
 {
     SetLinkStateSink({});
+    // Before the ring it draws goes.
+    delete trend;
     delete ui;
     if (frmMain == this)
         frmMain = nullptr;
@@ -229,6 +234,8 @@ void TfrmMain::miTrafficMonitorClick()
 
 void TfrmMain::miTrendClick()
 {
+    if (!trend)
+        trend = new TTrendWindow(this, &trendPoints);
     trend->show();
     trend->raise();
     trend->activateWindow();

@@ -3,7 +3,7 @@
 #include "common/guard.h"
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
-#include "trend/statusflags.h"
+#include "trend/trendsample.h"
 
 #include "ui_trend.h"
 
@@ -86,9 +86,11 @@ void HideFromLegend(QChart *chart, QAbstractSeries *series)
 
 } // namespace
 
-TTrendWindow::TTrendWindow(QWidget *parent)
+TTrendWindow::TTrendWindow(QWidget *parent, TrendRing *ring)
     : QWidget(parent, Qt::Window)
     , ui(new Ui::TTrendWindow)
+    , ownRing(ring ? nullptr : std::make_unique<TrendRing>())
+    , points(ring ? *ring : *ownRing)
     , plotChart(new QChart)
     , timeAxis(new QDateTimeAxis)
     , currentAxis(new QValueAxis)
@@ -147,10 +149,8 @@ int TTrendWindow::spanMinutes() const
 
 void TTrendWindow::AddSample(const PollSample &sample)
 {
-    if (!sample.time.isValid())
+    if (!AddTrendSample(points, sample))
         return;
-    points.Add({ sample.time.toMSecsSinceEpoch(), sample.currentValue, sample.linkGood,
-                 sample.linkGood && AnyStatusFlagSet(sample) });
     if (isVisible() && !ui->btPause->isChecked() && !redrawTimer.isActive())
         redrawTimer.start();
 }
@@ -172,8 +172,8 @@ void TTrendWindow::RefreshChart()
     redrawTimer.stop();
     const qint64 to = SpanEnd();
     const qint64 from = to - spanMinutes() * MsPerMinute;
-    const int buckets = std::clamp(int(plotChart->plotArea().width()) / PixelsPerBucket,
-                                   MinBuckets, MaxBuckets);
+    const int buckets
+        = std::clamp(int(plotChart->plotArea().width()) / PixelsPerBucket, MinBuckets, MaxBuckets);
     const TrendPlot plot = PlotSpan(points, from, to, buckets);
 
     double top = AxisTopMa;
