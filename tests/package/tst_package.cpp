@@ -193,16 +193,17 @@ void TestPackage::filesWhereTheyBelong()
     QVERIFY(QFileInfo::exists(
         rooted(QStringLiteral("usr/share/icons/hicolor/256x256/apps/vk280_view.png"))));
 
-    const QString readme = contentOf(rooted(QStringLiteral("usr/share/doc/vk280-view/README.md")));
-    QVERIFY2(readme.startsWith(QStringLiteral("# VK280_View\n")), qPrintable(readme.left(200)));
-    QVERIFY(readme.contains(QStringLiteral("\n## The settings file\n")));
-    QVERIFY(readme.contains(QStringLiteral("\n## The virtual module (vk280-sim)\n")));
-    QVERIFY(!readme.contains(QStringLiteral("\n## Working on the tool\n")));
-    QVERIFY(!readme.contains(QStringLiteral("\n## Layout\n")));
+    // The guides for users, not the one for developers.
+    const QString doc = QStringLiteral("usr/share/doc/vk280-view/");
+    QVERIFY(contentOf(rooted(doc + QStringLiteral("README.md"))).startsWith("# VK280_View\n"));
+    QVERIFY(contentOf(rooted(doc + QStringLiteral("user-guide.md")))
+                .contains(QStringLiteral("\n## The settings file\n")));
+    QVERIFY(contentOf(rooted(doc + QStringLiteral("virtual-module.md")))
+                .startsWith(QStringLiteral("# The virtual module (vk280-sim)\n")));
+    QVERIFY(QFileInfo::exists(rooted(doc + QStringLiteral("link-library.md"))));
+    QVERIFY(!QFileInfo::exists(rooted(doc + QStringLiteral("developer-guide.md"))));
 }
 
-// Lintian's errors and warnings, each either mended or overridden in the package's override
-// file under a comment that says why.
 void TestPackage::lintianFindsNothingUnexplained()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty())
