@@ -34,8 +34,14 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-demo: build
+# Installs what is missing and builds only what the demo needs (scripts/demo).
+demo:
 	@bash scripts/demo $(BUILD)
+
+# The picture of the main window polling vk280-sim that the README shows.
+.PHONY: screenshot
+screenshot:
+	@bash scripts/demo $(BUILD) --picture docs/images/main-window.png
 
 # The Debian package, left in $(BUILD) as vk280-view_<version>_<architecture>.deb.
 .PHONY: package

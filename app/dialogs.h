@@ -6,10 +6,11 @@
 // Shows a dialog modally for one showing: the timers are suspended before it is created and
 // resumed after it has been destroyed, on every way out. `mayOpen` runs once the timers are
 // suspended (a password question): when it gives false no dialog is created. `closed` sees the
-// dialog after its showing, before it is destroyed. `make` creates the dialog, handing it what it
-// needs from the frame.
-template<typename Dialog, typename Frame, typename Make, typename MayOpen, typename Closed>
-void ShowModalDialogMade(Dialog *&instance, Frame *frame, Make make, MayOpen mayOpen, Closed closed)
+// dialog after its showing, before it is destroyed. `arguments` follow the frame as the
+// dialog's constructor arguments (what the frame hands it).
+template<typename Dialog, typename Frame, typename MayOpen, typename Closed, typename... Arguments>
+void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed closed,
+                     Arguments &&...arguments)
 {
     frame->SuspendTimers();
     struct Resume
@@ -24,18 +25,11 @@ void ShowModalDialogMade(Dialog *&instance, Frame *frame, Make make, MayOpen may
         Dialog *&instance;
         ~Release() { instance = nullptr; }
     };
-    std::unique_ptr<Dialog> dialog = make();
+    auto dialog = std::make_unique<Dialog>(frame, std::forward<Arguments>(arguments)...);
     instance = dialog.get();
     Release release { instance };
     dialog->exec();
     closed(std::as_const(*dialog));
-}
-
-template<typename Dialog, typename Frame, typename MayOpen, typename Closed>
-void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed closed)
-{
-    ShowModalDialogMade(
-        instance, frame, [frame] { return std::make_unique<Dialog>(frame); }, mayOpen, closed);
 }
 
 template<typename Dialog, typename Frame> void ShowModalDialog(Dialog *&instance, Frame *frame)

@@ -24,6 +24,7 @@
 #include "service/frmcalibrate.h"
 #include "service/modpars.h"
 #include "trend/recordercontrol.h"
+#include "trend/trendsample.h"
 #include "trend/trendwindow.h"
 
 #include "ui_frmmain.h"
@@ -40,7 +41,6 @@ TfrmMain::TfrmMain(QWidget *parent)
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , ui(new Ui::TfrmMain)
     , portLine(new QLabel(this))
-    , trend(new TTrendWindow(this))
     , recorder(new TRecorderControl(this))
 {
     frmMain = this;
@@ -56,7 +56,10 @@ TfrmMain::TfrmMain(QWidget *parent)
                        [this] { ui->gbDataInfo_ch1->RefreshOperatingParams(); },
                        [this](const PollSample &sample) {
                            ui->ModuleStatus->ShowPollSample(sample);
-                           trend->AddSample(sample);
+                           if (trend)
+                               trend->AddSample(sample);
+                           else
+                               AddTrendSample(trendPoints, sample);
                            recorder->AddSample(sample);
                        } });
     ui->miMeasure->addAction(recorder->action());
@@ -84,6 +87,8 @@ TfrmMain::TfrmMain(QWidget *parent)
 TfrmMain::~TfrmMain()
 {
     SetLinkStateSink({});
+    // Before the ring it draws goes.
+    delete trend;
     delete ui;
     if (frmMain == this)
         frmMain = nullptr;
@@ -178,7 +183,9 @@ void TfrmMain::miHART_ParamsClick()
 
 void TfrmMain::miComParsClick()
 {
-    ShowModalDialog(ParCOM, this);
+    ShowModalDialog(
+        ParCOM, this, [] { return true; }, [](const TParCOM &) {},
+        [this](bool open) { ShowPortState(open); });
 }
 
 void TfrmMain::miResetClick()
@@ -190,13 +197,12 @@ void TfrmMain::miCalibClick()
 {
     bool moduleChanged = false;
     // The wizard keeps the engineer's name and reference instrument in the settings file.
-    ShowModalDialogMade(
-        frmCalibrate, this,
-        [this] { return std::make_unique<TfrmCalibrate>(this, SettingsFileName()); },
-        [this] { return CheckCalibrationPassword(this); },
+    ShowModalDialog(
+        frmCalibrate, this, [this] { return CheckCalibrationPassword(this); },
         [&moduleChanged](const TfrmCalibrate &wizard) {
             moduleChanged = wizard.InProgress || wizard.Step > 0;
-        });
+        },
+        SettingsFileName());
     // A calibration sets the operating parameters of its own; the panel shows what is in force.
     if (moduleChanged)
         ui->gbDataInfo_ch1->RefreshOperatingParams();
@@ -218,7 +224,8 @@ void TfrmMain::miBusScanClick()
                 ShowPortState(false);
             if (const std::optional<FoundModule> chosen = dialog.chosenModule())
                 ChangePortSettings(ModbusParams.PortName, chosen->setting.baud,
-                                   chosen->setting.parity, chosen->station);
+                                   chosen->setting.parity, chosen->station,
+                                   [this](bool open) { ShowPortState(open); });
         });
 }
 
@@ -229,6 +236,8 @@ void TfrmMain::miTrafficMonitorClick()
 
 void TfrmMain::miTrendClick()
 {
+    if (!trend)
+        trend = new TTrendWindow(this, &trendPoints);
     trend->show();
     trend->raise();
     trend->activateWindow();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trend/trendring.h"
+
 #include <QMainWindow>
 
 class QLabel;
@@ -49,7 +51,9 @@ private:
     Ui::TfrmMain *ui;
     QLabel *portLine;
     // Fed by every poll from the start, so that opening the trend shows the loop's past too.
-    TTrendWindow *trend;
+    TrendRing trendPoints;
+    // Made at its first opening: its chart would slow the start.
+    TTrendWindow *trend = nullptr;
     TRecorderControl *recorder;
     bool startupQueued = false;
     bool formShown = false;

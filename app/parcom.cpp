@@ -15,6 +15,8 @@
 #include <QAbstractItemView>
 #include <QScrollBar>
 
+#include <utility>
+
 TParCOM *ParCOM = nullptr;
 
 namespace {
@@ -34,11 +36,12 @@ int leadingNumber(const QString &text)
 }
 } // namespace
 
-TParCOM::TParCOM(QWidget *parent)
+TParCOM::TParCOM(QWidget *parent, ShowPortStateFn showPortState)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                   | Qt::WindowCloseButtonHint)
     , ui(new Ui::TParCOM)
+    , showPortState(std::move(showPortState))
 {
     ui->setupUi(this);
     ui->edAddress->installEventFilter(new DigitsOnlyFilter(ui->edAddress));
@@ -89,7 +92,7 @@ void TParCOM::btOkClick()
     }
     const quint8 parity = quint8(ui->cbParity->currentIndex());
     const LinkTiming timing { quint16(ui->seTimeout->value()), quint16(ui->seTries->value()) };
-    if (ChangePortSettings(port, baud, parity, quint8(address), timing))
+    if (ChangePortSettings(port, baud, parity, quint8(address), showPortState, timing))
         accept();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/portchange.h"
+
 #include <QDialog>
 
 namespace Ui {
@@ -12,7 +14,8 @@ class TParCOM : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TParCOM(QWidget *parent = nullptr);
+    // `showPortState` writes the main window's port line when a setting is tried.
+    explicit TParCOM(QWidget *parent = nullptr, ShowPortStateFn showPortState = {});
     ~TParCOM() override;
 
 private:
@@ -30,6 +33,7 @@ private:
     QString selectedPort() const;
 
     Ui::TParCOM *ui;
+    ShowPortStateFn showPortState;
     int comItems = 0;
     // The gateway of the port list ("tcp:HOST:PORT"); empty when there is none.
     QString gateway;

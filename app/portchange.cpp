@@ -1,12 +1,11 @@
 #include "app/portchange.h"
 
-#include "app/frmmain.h"
 #include "app/settings.h"
 #include "link/linklibrary.h"
 #include "link/modbusparams.h"
 
 bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 station,
-                        LinkTiming timing)
+                        const ShowPortStateFn &showPortState, LinkTiming timing)
 {
     // OpenPort gives the library the time-out in force: the new one, while it is tried.
     const quint16 timeoutInForce = ModbusParams.Timeout;
@@ -17,8 +16,8 @@ bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 
         // the port in force, and say so in the port line only when that fails too.
         const bool reopened
             = OpenPortQuietly(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity);
-        if (frmMain)
-            frmMain->ShowPortState(reopened);
+        if (showPortState)
+            showPortState(reopened);
         return false;
     }
 
@@ -27,8 +26,8 @@ bool ChangePortSettings(const QString &port, qint32 baud, quint8 parity, quint8 
     ModbusParams.Baud = baud;
     ModbusParams.Parity = parity;
     ModbusParams.TryCount = timing.tryCount;
-    if (frmMain)
-        frmMain->ShowPortState(true);
+    if (showPortState)
+        showPortState(true);
     SaveModbusParams();
     return true;
 }

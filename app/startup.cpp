@@ -85,9 +85,10 @@ int RunVK280View(int &argc, char **argv)
     options.process(application);
 
     TfrmMain window;
-    // Lives hidden for the whole run, so what was typed into it stays between showings.
-    Password = new TPassword(&window);
     window.show();
+    // Lives hidden for the whole run, so what was typed into it stays between showings. Made
+    // once the main window is on its way to the screen, which need not wait for it.
+    Password = new TPassword(&window);
     if (options.isSet(poll))
         window.pollPanel()->chbPoll()->click();
     try {

@@ -8,6 +8,7 @@
 #include <QFile>
 
 static_assert(LinkNoAnswer == KALVEX_NO_ANSWER);
+static_assert(LinkCrcError == KALVEX_CRC_ERROR);
 
 namespace {
 bool isUnknownCode(qint32 code)

@@ -19,6 +19,8 @@ public:
 
 // The link result code for no answer, or only part of one, within the time-out.
 inline constexpr qint32 LinkNoAnswer = 14;
+// The link result code for a reply whose CRC did not hold.
+inline constexpr qint32 LinkCrcError = 17;
 
 // The module's Modbus exception replies 1..8, as the engineer reads them.
 inline constexpr std::array<QStringView, 8> ModbusExceptionTexts {

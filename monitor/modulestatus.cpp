@@ -4,10 +4,12 @@
 #include "common/fixedfont.h"
 #include "common/palettecolour.h"
 
+#include "common/guard.h"
 #include "link/moduleimage.h"
 #include "link/moduleio.h"
 #include "monitor/currentscale.h"
 #include "monitor/pollsample.h"
+#include "platform/clock.h"
 
 #include "ui_modulestatus.h"
 
@@ -26,6 +28,10 @@ constexpr quint16 WidestCurrent = 65535;
 constexpr quint16 PercentMode = 1;
 
 constexpr int HatchPitch = 6;
+
+// The milliampere label repeats the microampere field for the eye: ten paintings a second are
+// as many as a reader can follow, and a fast poll does not pay for more.
+constexpr qint64 ScaledPaintGapMs = 100;
 
 // Each poll shows every flag and the value, but only what changed is painted, and at once: the
 // next register access blocks the thread before the event loop could paint it. A set flag is
@@ -87,6 +93,10 @@ TModuleStatusPanel::TModuleStatusPanel(QWidget *parent)
     , ui(new Ui::TModuleStatusPanel)
 {
     ui->setupUi(this);
+    tmScaledCurrent.setObjectName(QStringLiteral("tmScaledCurrent"));
+    tmScaledCurrent.setSingleShot(true);
+    ConnectGuarded(&tmScaledCurrent, &QTimer::timeout, this,
+                   &TModuleStatusPanel::tmScaledCurrentTimer);
 
     QFont valueFont = FixedPitchFont();
     valueFont.setBold(true);
@@ -149,13 +159,37 @@ void TModuleStatusPanel::ShowScaledCurrent()
 {
     // Any mode but 0..20 mA reads as 4..20 mA, as the operating parameters show it.
     const quint16 mode = ModuleImage.inputMode == 0 ? 0 : PercentMode;
-    if (scaledShown && scaledValue == ModuleImage.currentValue && scaledMode == mode)
-        return;
+    if (!scaledShown || scaledValue != ModuleImage.currentValue || scaledMode != mode)
+        scaledDue = true;
     scaledShown = true;
     scaledValue = ModuleImage.currentValue;
     scaledMode = mode;
+    if (!scaledDue)
+        return;
 
-    const ScaledCurrent scaled = ScaleCurrent(scaledValue, mode);
+    const QDateTime now = platform::Now();
+    // A clock set back paints at once rather than waiting for the old time to come again.
+    const qint64 since
+        = scaledPaintedAt.isValid() ? scaledPaintedAt.msecsTo(now) : ScaledPaintGapMs;
+    if (since >= 0 && since < ScaledPaintGapMs) {
+        if (!tmScaledCurrent.isActive())
+            tmScaledCurrent.start(int(ScaledPaintGapMs - since));
+        return;
+    }
+    PaintScaledCurrent(now);
+}
+
+void TModuleStatusPanel::tmScaledCurrentTimer()
+{
+    PaintScaledCurrent(platform::Now());
+}
+
+void TModuleStatusPanel::PaintScaledCurrent(const QDateTime &now)
+{
+    tmScaledCurrent.stop();
+    scaledDue = false;
+    scaledPaintedAt = now;
+    const ScaledCurrent scaled = ScaleCurrent(scaledValue, scaledMode);
     QLabel *label = ui->lbCurrentScaled;
     label->setText(scaled.percent.isEmpty()
                        ? scaled.milliamperes

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPalette>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -35,16 +36,24 @@ public:
 
 private:
     void ShowScaledCurrent();
+    void PaintScaledCurrent(const QDateTime &now);
+    void tmScaledCurrentTimer();
     void ShowStale(bool old);
     std::array<QLabel *, 4> flagLabels() const;
 
     Ui::TModuleStatusPanel *ui;
     QPalette freshValuePalette;
     QColor scaledTextColour;
-    // What the milliampere label shows, so that an unchanged reading costs nothing.
+    // What the milliampere label is to show, so that an unchanged reading costs nothing.
     bool scaledShown = false;
     quint16 scaledValue = 0;
     quint16 scaledMode = 0;
+    // The label follows the microampere field at most ten times a second: a change within
+    // ScaledPaintGapMs of its last painting waits (`scaledDue`) for the next poll after that
+    // time or for the timer, whichever comes first.
+    bool scaledDue = false;
+    QDateTime scaledPaintedAt;
+    QTimer tmScaledCurrent { this };
     // The values were read since the last sample; their time is that sample's.
     bool readSinceSample = false;
     QDateTime lastRead;

@@ -27,9 +27,6 @@ TPassword::TPassword(QWidget *parent)
     , ui(new Ui::TPassword)
 {
     ui->setupUi(this);
-    const int iconSize = ui->Image1->maximumWidth();
-    ui->Image1->setPixmap(
-        style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
     QPalette palette = ui->edPass->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
@@ -49,6 +46,18 @@ TPassword::~TPassword()
     delete ui;
     if (Password == this)
         Password = nullptr;
+}
+
+void TPassword::showEvent(QShowEvent *event)
+{
+    // The dialog is made at start-up, where looking the picture up in the icon theme would
+    // hold back the main window; it is needed only once the dialog shows.
+    if (ui->Image1->pixmap().isNull()) {
+        const int iconSize = ui->Image1->maximumWidth();
+        ui->Image1->setPixmap(
+            style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
+    }
+    QDialog::showEvent(event);
 }
 
 void TPassword::FormCreate()

@@ -248,6 +248,10 @@ int main(int argc, char **argv)
         std::cerr << "vk280-sim: " << error << '\n' << sim::Usage;
         return 2;
     }
+    if (options->help) {
+        std::cout << sim::Usage << '\n' << sim::Help;
+        return 0;
+    }
     try {
         return run(*options);
     } catch (const std::exception &e) {

@@ -69,6 +69,10 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string_view> &args
     SimOptions options;
     for (size_t i = 0; i < args.size(); i += 2) {
         const std::string_view name = args[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            return options;
+        }
         if (i + 1 >= args.size()) {
             error = "missing value after " + std::string(name);
             return std::nullopt;

@@ -38,6 +38,7 @@ struct SimOptions
     std::string state;
     std::optional<double> inputMa;
     unsigned baudTiming = 0;
+    bool help = false; // --help or -h: print Help and serve nothing
 };
 
 inline constexpr const char *Usage
@@ -47,6 +48,23 @@ inline constexpr const char *Usage
       "                 [--baud-timing BAUD]\n"
       "Prints the pty's path (--link), then tcp:127.0.0.1:PORT (--tcp) and\n"
       "rtu-tcp:127.0.0.1:PORT (--rtu-tcp), one a line, as the tool's port names.\n";
+
+inline constexpr const char *Help
+    = "vk280-sim: virtual VK (7)280 modules answering Modbus RTU on a pseudo-terminal.\n"
+      "Prints the pty's path on its first line, then serves until SIGINT or SIGTERM.\n"
+      "\n"
+      "  --link PATH          symlink to the pty, for the master to open (required)\n"
+      "  --station N[:BAUD[:none|odd|even]]\n"
+      "                       one module at station N (repeatable); with BAUD it answers\n"
+      "                       only at that speed\n"
+      "  --log FILE           one line per transaction served\n"
+      "  --control SOCKET     UNIX socket taking fault and input commands, one per line\n"
+      "  --state FILE         the first module's EEPROM, loaded at start, saved on change\n"
+      "  --input-ma X         the input current in mA (12 by default)\n"
+      "  --baud-timing BAUD   hold each reply for its wire time at BAUD\n"
+      "  -h, --help           this text\n"
+      "\n"
+      "See vk280-sim(1).\n";
 
 // Nothing, with `error` set, when the arguments (without the program name) are not usable.
 std::optional<SimOptions> parseOptions(const std::vector<std::string_view> &args,

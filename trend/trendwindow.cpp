@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "platform/replacefile.h"
 #include "trend/statusflags.h"
+#include "trend/trendsample.h"
 
 #include "ui_trend.h"
 
@@ -88,9 +89,11 @@ void HideFromLegend(QChart *chart, QAbstractSeries *series)
 
 } // namespace
 
-TTrendWindow::TTrendWindow(QWidget *parent)
+TTrendWindow::TTrendWindow(QWidget *parent, TrendRing *ring)
     : QWidget(parent, Qt::Window)
     , ui(new Ui::TTrendWindow)
+    , ownRing(ring ? nullptr : std::make_unique<TrendRing>())
+    , points(ring ? *ring : *ownRing)
     , plotChart(new QChart)
     , timeAxis(new QDateTimeAxis)
     , currentAxis(new QValueAxis)
@@ -149,10 +152,8 @@ int TTrendWindow::spanMinutes() const
 
 void TTrendWindow::AddSample(const PollSample &sample)
 {
-    if (!sample.time.isValid())
+    if (!AddTrendSample(points, sample))
         return;
-    points.Add({ sample.time.toMSecsSinceEpoch(), sample.currentValue, sample.linkGood,
-                 sample.linkGood && AnyStatusFlagSet(sample) });
     if (isVisible() && !ui->btPause->isChecked() && !redrawTimer.isActive())
         redrawTimer.start();
 }

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QChart;
 class QDateTimeAxis;
 class QLineSeries;
@@ -22,12 +24,15 @@ class TTrendWindow;
 // 20 mA lines, markers where a status flag was set or the link was lost (the line has a gap
 // there), and the statistics of the span shown. While the window is hidden a poll only goes
 // into the ring; while it is shown the chart is redrawn at most five times a second, whatever
-// the poll period.
+// the poll period. The ring may be the caller's, filled before the window is made: a chart
+// costs the start of the program, so the main window makes this one at its first opening.
 class TTrendWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TTrendWindow(QWidget *parent = nullptr);
+    // Draws the polls of `ring`, which must outlive the window; without one, the window keeps
+    // its own.
+    explicit TTrendWindow(QWidget *parent = nullptr, TrendRing *ring = nullptr);
     ~TTrendWindow() override;
 
     void AddSample(const PollSample &sample);
@@ -54,7 +59,8 @@ private:
     qint64 LiveEnd() const;
 
     Ui::TTrendWindow *ui;
-    TrendRing points;
+    std::unique_ptr<TrendRing> ownRing;
+    TrendRing &points;
     QChart *plotChart;
     QDateTimeAxis *timeAxis;
     QValueAxis *currentAxis;

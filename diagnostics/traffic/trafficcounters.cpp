@@ -1,6 +1,6 @@
 #include "diagnostics/traffic/trafficcounters.h"
 
-#include "kalvex/kalvex.h"
+#include "link/commerror.h"
 #include "link/traffic.h"
 
 #include <algorithm>
@@ -14,9 +14,9 @@ void TrafficCounters::add(const TrafficRecord &record)
         ++answered;
     else if (exception)
         ++exceptions[record.code - 1];
-    else if (record.code == KALVEX_NO_ANSWER)
+    else if (record.code == LinkNoAnswer)
         ++noAnswer;
-    else if (record.code == KALVEX_CRC_ERROR)
+    else if (record.code == LinkCrcError)
         ++crc;
     else
         ++other;

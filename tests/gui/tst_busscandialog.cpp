@@ -110,7 +110,8 @@ void TestBusScanDialog::useWritesTheSettingsLikeThePortDialog()
     QVERIFY(chosen);
     module->clear();
     QVERIFY(ChangePortSettings(ModbusParams.PortName, chosen->setting.baud, chosen->setting.parity,
-                               chosen->station));
+                               chosen->station,
+                               [this](bool open) { window->ShowPortState(open); }));
 
     QVERIFY(boxes->shown.isEmpty());
     QCOMPARE(module->link.calls().front().baud, 9600);

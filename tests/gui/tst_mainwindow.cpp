@@ -2,6 +2,7 @@
 #include "app/parcom.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
+#include "trend/trendwindow.h"
 
 #include "messageboxes.h"
 #include "modulefixture.h"
@@ -30,6 +31,7 @@ private slots:
     void dialogsResumeTimers();
     void stayOnTopFollowsCheckBox();
     void uncaughtLinkErrorReachesTopLevelDisplay();
+    void trendMadeAtFirstOpeningWithEveryPoll();
 };
 
 namespace {
@@ -248,6 +250,35 @@ void TestMainWindow::uncaughtLinkErrorReachesTopLevelDisplay()
     QCOMPARE(boxes.shown[0].caption, QStringLiteral("VK280_View"));
     QCOMPARE(boxes.shown[0].icon, platform::MsgIcon::Error);
     QVERIFY(module.sleeps.isEmpty());
+}
+
+// The trend window is made when first opened, and still shows the polls from before.
+void TestMainWindow::trendMadeAtFirstOpeningWithEveryPoll()
+{
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    TfrmMain window;
+    QVERIFY(ShowMainWindow(window));
+    TPollPanel *poll = window.pollPanel();
+    const QList<quint16> currents { 4000, 12000, 20000, 7000 };
+    for (quint16 current : currents.first(3)) {
+        module.poke(1026, current);
+        poll->tmPollTimer();
+    }
+    QVERIFY(!window.findChild<TTrendWindow *>());
+
+    window.findChild<QAction *>(QStringLiteral("miTrend"))->trigger();
+    const auto *trend = window.findChild<TTrendWindow *>();
+    QVERIFY(trend);
+    QVERIFY(trend->isVisible());
+    module.poke(1026, currents.last());
+    poll->tmPollTimer();
+    QList<quint16> drawn;
+    for (const TrendPoint &point : trend->ring())
+        drawn.append(point.current);
+    QCOMPARE(drawn, currents);
+    QVERIFY(boxes.shown.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

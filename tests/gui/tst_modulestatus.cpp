@@ -4,6 +4,7 @@
 #include "modulefixture.h"
 #include "monitor/modulestatus.h"
 #include "monitor/pollsample.h"
+#include "platform/clock.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <set>
@@ -73,6 +75,9 @@ private slots:
     void showsMilliamperesAndPercent_data();
     void showsMilliamperesAndPercent();
     void lostLinkMarksTheValuesOld();
+    void milliamperesPaintedAtMostTenTimesASecond_data();
+    void milliamperesPaintedAtMostTenTimesASecond();
+    void milliamperesCatchUpWhenPollingStops();
 
 private:
     QLabel *flag(std::size_t index) const
@@ -111,18 +116,34 @@ private:
         fixture->poke(RegCurrentValue, current);
     }
 
+    // Shows the panel and records, from then on, which of its widgets are painted.
+    void recordPaints(PaintRecorder &recorder)
+    {
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QCoreApplication::processEvents();
+        panel->installEventFilter(&recorder);
+        for (QWidget *child : panel->findChildren<QWidget *>())
+            child->installEventFilter(&recorder);
+    }
+
     std::unique_ptr<ModuleFixture> fixture;
     std::unique_ptr<TModuleStatusPanel> panel;
+    // The clock the panel reads; each test moves it.
+    QDateTime now;
 };
 
 void TestModuleStatus::init()
 {
+    now = QDateTime(QDate(2026, 3, 1), QTime(10, 0));
+    platform::SetNowHook([this] { return now; });
     fixture = std::make_unique<ModuleFixture>();
     panel = std::make_unique<TModuleStatusPanel>();
 }
 
 void TestModuleStatus::cleanup()
 {
+    platform::SetNowHook({});
     panel.reset();
     fixture.reset();
 }
@@ -278,6 +299,7 @@ void TestModuleStatus::paintsWhatChangedAtOnce()
         child->installEventFilter(&recorder);
 
     setStatus(after[0], after[1], after[2]);
+    now = now.addSecs(1);
     panel->RefreshModuleStatus();
     const WidgetNames leaves { "edInputCurrent",   "lbCurrentScaled", "lbInputError",
                                "lbDataIsNotValid", "lbBadChecksum",   "lbADC_ReadError" };
@@ -392,12 +414,14 @@ void TestModuleStatus::showsMilliamperesAndPercent()
     ModuleImage.inputMode = quint16(1 - inputMode);
     panel->RefreshModuleStatus();
     ModuleImage.inputMode = inputMode;
+    now = now.addMSecs(100);
     panel->RefreshModuleStatus();
     QCOMPARE(scaled()->text(), text);
     QCOMPARE(scaled()->palette().color(QPalette::WindowText),
              outsideSpan ? QColor(255, 0, 0) : normal);
 
     setStatus(0, 0, 10000);
+    now = now.addMSecs(100);
     panel->RefreshModuleStatus();
     QCOMPARE(scaled()->palette().color(QPalette::WindowText), normal);
     QCOMPARE(value()->text(), QStringLiteral("10000"));
@@ -464,6 +488,66 @@ void TestModuleStatus::lostLinkMarksTheValuesOld()
     panel->RefreshModuleStatus();
     panel->ShowPollSample(sample(false, readAt.addSecs(60)));
     QVERIFY(value()->toolTip().contains(QStringLiteral("14:08:09")));
+}
+
+void TestModuleStatus::milliamperesPaintedAtMostTenTimesASecond_data()
+{
+    QTest::addColumn<qint64>("gapMs");
+    QTest::addColumn<bool>("paintedAtOnce");
+    QTest::newRow("same moment") << qint64(0) << false;
+    QTest::newRow("99 ms") << qint64(99) << false;
+    QTest::newRow("100 ms") << qint64(100) << true;
+    QTest::newRow("a second") << qint64(1000) << true;
+    QTest::newRow("clock set back") << qint64(-3600 * 1000) << true;
+}
+
+// The microampere field is painted with every changed read; the milliampere label beside it
+// at most every 100 ms, and then with the newest read.
+void TestModuleStatus::milliamperesPaintedAtMostTenTimesASecond()
+{
+    QFETCH(qint64, gapMs);
+    QFETCH(bool, paintedAtOnce);
+    PaintRecorder recorder;
+    recordPaints(recorder);
+    setStatus(0, 0, 4000);
+    panel->RefreshModuleStatus();
+    QCOMPARE(scaled()->text(), QStringLiteral("4,000 мА"));
+    QVERIFY(recorder.painted.count("lbCurrentScaled"));
+
+    recorder.painted.clear();
+    now = now.addMSecs(gapMs);
+    setStatus(0, 0, 12000);
+    panel->RefreshModuleStatus();
+    QCOMPARE(value()->text(), QStringLiteral("12000"));
+    QVERIFY(recorder.painted.count("edInputCurrent"));
+    QCOMPARE(bool(recorder.painted.count("lbCurrentScaled")), paintedAtOnce);
+    QCOMPARE(scaled()->text(),
+             paintedAtOnce ? QStringLiteral("12,000 мА") : QStringLiteral("4,000 мА"));
+
+    // A later poll with the same reading shows it once its time has come.
+    now = now.addMSecs(100);
+    panel->RefreshModuleStatus();
+    QCOMPARE(scaled()->text(), QStringLiteral("12,000 мА"));
+}
+
+// When no poll follows, the timer shows the last read.
+void TestModuleStatus::milliamperesCatchUpWhenPollingStops()
+{
+    PaintRecorder recorder;
+    recordPaints(recorder);
+    for (quint16 current : { 4000, 5000, 6000 }) {
+        setStatus(0, 0, current);
+        panel->RefreshModuleStatus();
+        now = now.addMSecs(30);
+    }
+    QCOMPARE(scaled()->text(), QStringLiteral("4,000 мА"));
+    auto *timer = panel->findChild<QTimer *>(QStringLiteral("tmScaledCurrent"));
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->remainingTime() <= 100);
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    QCOMPARE(scaled()->text(), QStringLiteral("6,000 мА"));
+    QVERIFY(!timer->isActive());
 }
 
 QTEST_MAIN(TestModuleStatus)

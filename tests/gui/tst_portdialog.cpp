@@ -50,6 +50,12 @@ private:
     {
         return dialog->findChild<T *>(QLatin1String(name));
     }
+    ShowPortStateFn showPortState()
+    {
+        return [this](bool open) {
+            window->ShowPortState(open);
+        };
+    }
     QString portLine() const
     {
         return window->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text();
@@ -117,7 +123,7 @@ void TestPortDialog::addressOutOfRangeIsRefused()
 {
     QFETCH(QString, address);
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
     module->clear();
@@ -145,7 +151,7 @@ void TestPortDialog::acceptedAddressOpensAndSavesInOrder()
     QFETCH(QString, address);
     exe->writeSettings("[Alpha]\nAlpha=B\n");
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     module->link.setTout(100); // as while the supervision considers the link lost
     module->clear();
 
@@ -186,7 +192,7 @@ void TestPortDialog::failedOpenChangesNothing()
     QFETCH(QString, lineAfter);
     exe->writeSettings("[Port]\nName=COM1\n");
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     module->link.setInitCommResult("COM4", 2);
     module->link.setInitCommResult("COM1", oldPortResult);
     module->clear();
@@ -215,7 +221,7 @@ void TestPortDialog::defaultsThenCancelChangesNothing()
 {
     exe->writeSettings("[Port]\nName=COM5\nBaud=2400\nParity=0\n[Station]\nAddress=33\n");
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     module->clear();
 
     QTest::mouseClick(control<QPushButton>("btnSetByDefault"), Qt::LeftButton);
@@ -255,7 +261,7 @@ void TestPortDialog::storedValuesWithoutItemLeaveNoSelection()
     QFETCH(QString, message);
     exe->writeSettings(settings);
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     module->clear();
     boxes->shown.clear();
 
@@ -277,7 +283,7 @@ void TestPortDialog::storedValuesWithoutItemLeaveNoSelection()
 void TestPortDialog::addressTakesDigitsOnly()
 {
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     auto *address = control<QLineEdit>("edAddress");
     address->clear();
     QTest::keyClicks(address, QStringLiteral("1a-2 "));
@@ -298,7 +304,7 @@ void TestPortDialog::devicesFollowTheComPorts()
                 { "/dev/ttyS0", "" },
                 { byId, "FT232R USB UART, /dev/ttyUSB0" } };
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     module->clear();
 
     QCOMPARE(portItems(),
@@ -339,7 +345,7 @@ void TestPortDialog::storedNameIsSelected()
     devices = { { "/dev/ttyUSB0", "FT232R USB UART" } };
     exe->writeSettings("[Port]\nName=" + stored.toLatin1() + "\n");
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     module->clear();
 
     QCOMPARE(control<QComboBox>("cbPort")->currentText(), selected);
@@ -352,7 +358,7 @@ void TestPortDialog::refreshFindsDevicesAgain()
 {
     exe->writeSettings("[Port]\nName=/dev/ttyUSB0\n");
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     module->clear();
     auto *port = control<QComboBox>("cbPort");
     auto *refresh = control<QPushButton>("btRefresh");

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,8 +16,6 @@
 #include <memory>
 
 namespace {
-const QString privateDir = QStringLiteral("usr/lib/vk280-view");
-
 struct Run
 {
     int exitCode = -1;
@@ -90,6 +89,10 @@ private slots:
     void cleanupTestCase();
     void controlFields();
     void filesWhereTheyBelong();
+    void lintianFindsNothingUnexplained();
+    void metainfoValidates();
+    void completionOfVk280ctl_data();
+    void completionOfVk280ctl();
     void installedToolAnswersVersion();
     void installedToolRunsAgainstInstalledSim();
 
@@ -99,6 +102,7 @@ private:
     QTemporaryDir m_scratch;
     QString m_package;
     QString m_root;
+    QString m_privateDir; // relative to m_root: where the link in /usr/bin leads
     Account m_account;
 };
 
@@ -130,12 +134,18 @@ void TestPackage::initTestCase()
     m_root = m_scratch.filePath(QStringLiteral("root"));
     const Run unpack = run(QStringLiteral("dpkg-deb"), { QStringLiteral("-x"), m_package, m_root });
     QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.output));
+
+    // The tool's private folder, found as a user's shell finds it.
+    const QFileInfo command(rooted(QStringLiteral("usr/bin/VK280_View")));
+    QVERIFY2(command.isSymLink(), qPrintable(command.filePath()));
+    m_privateDir = QDir(m_root).relativeFilePath(QFileInfo(command.symLinkTarget()).path());
+    QVERIFY2(m_privateDir.startsWith(QStringLiteral("usr/lib/")), qPrintable(m_privateDir));
 }
 
 void TestPackage::cleanupTestCase()
 {
     // Made read-only by the run of a user other than root; writable again so it can go.
-    QFile::setPermissions(rooted(privateDir),
+    QFile::setPermissions(rooted(m_privateDir),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
@@ -165,16 +175,18 @@ void TestPackage::filesWhereTheyBelong()
         commands << QStringLiteral("vk280ctl");
     }
     expected.sort();
-    QCOMPARE(QDir(rooted(privateDir)).entryList(QDir::Files, QDir::Name), expected);
+    QCOMPARE(QDir(rooted(m_privateDir)).entryList(QDir::Files, QDir::Name), expected);
     for (const QString &command : commands) {
         const QFileInfo link(rooted(QStringLiteral("usr/bin/") + command));
         QVERIFY2(link.isSymLink(), qPrintable(link.filePath()));
-        QCOMPARE(link.symLinkTarget(), rooted(privateDir + u'/' + command));
+        QCOMPARE(link.symLinkTarget(), rooted(m_privateDir + u'/' + command));
         QVERIFY(QFileInfo(link.symLinkTarget()).isExecutable());
     }
     QVERIFY(QFileInfo(rooted(QStringLiteral("usr/bin/vk280-sim"))).isExecutable());
-    if (WITH_VK280CTL_MANPAGE)
-        QVERIFY(QFileInfo::exists(rooted(QStringLiteral("usr/share/man/man1/vk280ctl.1.gz"))));
+    for (const QString &command : commands + QStringList { QStringLiteral("vk280-sim") })
+        QVERIFY2(
+            QFileInfo::exists(rooted(QStringLiteral("usr/share/man/man1/%1.1.gz").arg(command))),
+            qPrintable(command));
 
     const QString desktop
         = contentOf(rooted(QStringLiteral("usr/share/applications/vk280-view.desktop")));
@@ -183,12 +195,104 @@ void TestPackage::filesWhereTheyBelong()
     QVERIFY(QFileInfo::exists(
         rooted(QStringLiteral("usr/share/icons/hicolor/256x256/apps/vk280_view.png"))));
 
-    const QString readme = contentOf(rooted(QStringLiteral("usr/share/doc/vk280-view/README.md")));
-    QVERIFY2(readme.startsWith(QStringLiteral("# VK280_View\n")), qPrintable(readme.left(200)));
-    QVERIFY(readme.contains(QStringLiteral("\n## The settings file\n")));
-    QVERIFY(readme.contains(QStringLiteral("\n## The virtual module (vk280-sim)\n")));
-    QVERIFY(!readme.contains(QStringLiteral("\n## Working on the tool\n")));
-    QVERIFY(!readme.contains(QStringLiteral("\n## Layout\n")));
+    // The guides for users, not the one for developers.
+    const QString doc = QStringLiteral("usr/share/doc/vk280-view/");
+    QVERIFY(contentOf(rooted(doc + QStringLiteral("README.md"))).startsWith("# VK280_View\n"));
+    QVERIFY(contentOf(rooted(doc + QStringLiteral("user-guide.md")))
+                .contains(QStringLiteral("\n## The settings file\n")));
+    QVERIFY(contentOf(rooted(doc + QStringLiteral("virtual-module.md")))
+                .startsWith(QStringLiteral("# The virtual module (vk280-sim)\n")));
+    QVERIFY(QFileInfo::exists(rooted(doc + QStringLiteral("link-library.md"))));
+    QVERIFY(!QFileInfo::exists(rooted(doc + QStringLiteral("developer-guide.md"))));
+}
+
+void TestPackage::lintianFindsNothingUnexplained()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty())
+        QSKIP("lintian is not installed (scripts/bootstrap installs it)");
+    const Run lintian
+        = run(QStringLiteral("lintian"), { QStringLiteral("--no-tag-display-limit"), m_package });
+    QVERIFY2(lintian.exitCode == 0 || lintian.exitCode == 2, qPrintable(lintian.output));
+    QStringList complaints;
+    for (const QString &line : lintian.output.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("E: ")) || line.startsWith(QStringLiteral("W: ")))
+            complaints << line;
+    }
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints.join(u'\n')));
+
+    const QString overrides
+        = contentOf(rooted(QStringLiteral("usr/share/lintian/overrides/vk280-view")));
+    QVERIFY2(!overrides.isEmpty(), "no lintian override file in the package");
+    bool reasonAbove = false;
+    for (const QString &line : overrides.split(u'\n')) {
+        if (line.startsWith(u'#')) {
+            reasonAbove = true;
+        } else if (line.trimmed().isEmpty()) {
+            reasonAbove = false;
+        } else {
+            QVERIFY2(reasonAbove, qPrintable(QStringLiteral("override without a reason: ") + line));
+        }
+    }
+}
+
+void TestPackage::metainfoValidates()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("appstreamcli")).isEmpty())
+        QSKIP("appstreamcli is not installed (scripts/bootstrap installs it)");
+    const Run validate = run(
+        QStringLiteral("appstreamcli"),
+        { QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"),
+          rooted(QStringLiteral("usr/share/metainfo/vk280-view.metainfo.xml")) });
+    QVERIFY2(validate.exitCode == 0, qPrintable(validate.output));
+    // It names the menu entry the package installs.
+    const QString metainfo
+        = contentOf(rooted(QStringLiteral("usr/share/metainfo/vk280-view.metainfo.xml")));
+    QVERIFY(metainfo.contains(QStringLiteral(">vk280-view.desktop</launchable>")));
+    QVERIFY(QFileInfo::exists(rooted(QStringLiteral("usr/share/applications/vk280-view.desktop"))));
+}
+
+void TestPackage::completionOfVk280ctl_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("command") << "vk280ctl st" << QStringList { "status" };
+    QTest::newRow("after the link options")
+        << "vk280ctl --port COM2 --parity none sc" << QStringList { "scan" };
+    QTest::newRow("global option") << "vk280ctl --pa" << QStringList { "--parity" };
+    QTest::newRow("parity") << "vk280ctl --parity " << QStringList { "even", "none", "odd" };
+    QTest::newRow("speed") << "vk280ctl --baud 1" << QStringList { "115200", "19200" };
+    QTest::newRow("params") << "vk280ctl params " << QStringList { "set" };
+    QTest::newRow("params set") << "vk280ctl params set --in"
+                                << QStringList { "--input", "--integration" };
+    QTest::newRow("output mode") << "vk280ctl params set --output "
+                                 << QStringList { "0-20", "4-20", "off" };
+    QTest::newRow("watch") << "vk280ctl watch --c" << QStringList { "--count", "--csv" };
+    QTest::newRow("scan") << "vk280ctl --station 3 scan --"
+                          << QStringList { "--all", "--stations" };
+}
+
+// The installed completion, loaded the way bash-completion loads it, asked for the last word.
+void TestPackage::completionOfVk280ctl()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, expected);
+    const QString framework = QStringLiteral("/usr/share/bash-completion/bash_completion");
+    if (!QFileInfo::exists(framework))
+        QSKIP("bash-completion is not installed (scripts/bootstrap installs it)");
+    const QString script = QStringLiteral(
+        "source \"$1\"; source \"$2\"\n"
+        "COMP_LINE=$3; COMP_POINT=${#COMP_LINE}\n"
+        "read -ra COMP_WORDS <<<\"$COMP_LINE\"\n"
+        "[[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')\n"
+        "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+        "_vk280ctl vk280ctl \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+        "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort\n");
+    const Run completion
+        = run(QStringLiteral("bash"),
+              { QStringLiteral("-c"), script, QStringLiteral("complete"), framework,
+                rooted(QStringLiteral("usr/share/bash-completion/completions/vk280ctl")), line });
+    QVERIFY2(completion.exitCode == 0, qPrintable(completion.output));
+    QCOMPARE(completion.output.split(u'\n', Qt::SkipEmptyParts), expected);
 }
 
 void TestPackage::installedToolAnswersVersion()
@@ -226,10 +330,11 @@ void TestPackage::installedToolRunsAgainstInstalledSim()
              { home, config, config + QStringLiteral("/VK280_View"), settingsFile, runtime })
             QCOMPARE(chown(QFile::encodeName(path).constData(), m_account.uid, m_account.gid), 0);
     } else {
-        QVERIFY(QFile::setPermissions(rooted(privateDir),
+        QVERIFY(QFile::setPermissions(rooted(m_privateDir),
                                       QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
-    QVERIFY2(access(QFile::encodeName(rooted(privateDir)).constData(), W_OK) != 0 || m_account.drop,
+    QVERIFY2(access(QFile::encodeName(rooted(m_privateDir)).constData(), W_OK) != 0
+                 || m_account.drop,
              "the private folder must not be writable for the tool");
 
     QProcess xvfb;
@@ -294,7 +399,7 @@ void TestPackage::installedToolRunsAgainstInstalledSim()
 
     // Starting writes no settings anywhere: the private folder holds what the package put there,
     // the file read is as it was.
-    QVERIFY(!QFileInfo::exists(rooted(privateDir + QStringLiteral("/VK280_View.ini"))));
+    QVERIFY(!QFileInfo::exists(rooted(m_privateDir + QStringLiteral("/VK280_View.ini"))));
     QFile read(settingsFile);
     QVERIFY(read.open(QIODevice::ReadOnly));
     QCOMPARE(read.readAll(), settings);

@@ -107,6 +107,8 @@ private slots:
     void baudTimingHoldsRepliesBack();
     void badCommandLines_data();
     void badCommandLines();
+    void helpAnswers_data();
+    void helpAnswers();
 
 private:
     QByteArray transact(PtyClient &client, const QByteArray &request, int replyLength)
@@ -457,6 +459,31 @@ void TestVk280Sim::badCommandLines()
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(process.readAllStandardError().contains("usage: vk280-sim"));
     QVERIFY(process.readAllStandardOutput().isEmpty());
+    QVERIFY(!QFileInfo(dir->filePath("x")).isSymLink());
+}
+
+void TestVk280Sim::helpAnswers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList { "--help" };
+    QTest::newRow("-h") << QStringList { "-h" };
+    QTest::newRow("after a link") << QStringList { "--link", "x", "--help" };
+}
+
+// Help is an answer, not a refused command line: on stdout, exit 0, and no module served.
+void TestVk280Sim::helpAnswers()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.setWorkingDirectory(dir->path());
+    process.start(VK280_SIM_PATH, arguments);
+    QVERIFY(process.waitForFinished(ReplyMs));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray output = process.readAllStandardOutput();
+    QVERIFY2(output.startsWith("usage: vk280-sim --link PATH"), output.constData());
+    for (const char *option : { "--station", "--control", "--state", "--baud-timing", "--help" })
+        QVERIFY2(output.contains(option), option);
+    QVERIFY(process.readAllStandardError().isEmpty());
     QVERIFY(!QFileInfo(dir->filePath("x")).isSymLink());
 }
 
