@@ -4,6 +4,7 @@
 #include "common/errordisplay.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
+#include "platform/inputdrop.h"
 #include "platform/messageboxwindow.h"
 #include "platform/versioninfo.h"
 #include "service/password.h"
@@ -73,6 +74,7 @@ int RunVK280View(int &argc, char **argv)
         return -1;
 
     QApplication application(argc, argv);
+    platform::InstallInputDrop(application);
     QApplication::setWindowIcon(ProgramIcon());
     QCommandLineParser options;
     const QCommandLineOption poll = addOptions(options);

@@ -9,6 +9,7 @@
 #include "link/registers.h"
 #include "link/traffic.h"
 #include "platform/clock.h"
+#include "platform/inputgate.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@ constexpr quint8 FunctionWriteMultipleRegisters = 16;
 // is made.
 void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
 {
+    const platform::BusyScope busy;
     const quint16 tries = std::max<quint16>(ModbusParams.TryCount, 1);
     qint32 code = 0;
     for (quint16 attempt = 0; attempt < tries; ++attempt) {

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include "platform/inputgate.h"
+
 #include <QThread>
 
 namespace platform {
@@ -25,6 +27,7 @@ NowHook &nowHook()
 
 void Sleep(unsigned milliseconds)
 {
+    const BusyScope busy;
     if (sleepHook())
         sleepHook()(milliseconds);
     else
