@@ -34,6 +34,8 @@ private slots:
     void stoppedPollingIsNotResumedLater_data();
     void stoppedPollingIsNotResumedLater();
     void periodField();
+    void periodFieldKeys_data();
+    void periodFieldKeys();
     void periodZeroNeverPolls();
     void activityLampBlinks();
     void lostLinkMarksTheValuesOld();
@@ -348,6 +350,42 @@ void TestPolling::periodField()
     QTest::keyClick(period, Qt::Key_Return);
     QCOMPARE(boxes->texts(), QStringList { "'' is not a valid integer value." });
     QCOMPARE(poll->tmPoll.interval(), 250);
+}
+
+void TestPolling::periodFieldKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("stopsPolling");
+    const int none = Qt::NoModifier;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << none << false;
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << none << false;
+    QTest::newRow("Left") << int(Qt::Key_Left) << none << false;
+    QTest::newRow("End") << int(Qt::Key_End) << none << false;
+    QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Control alone") << int(Qt::Key_Control) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << false;
+    QTest::newRow("digit") << int(Qt::Key_5) << none << true;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << true;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << true;
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier) << true;
+}
+
+void TestPolling::periodFieldKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, stopsPolling);
+    startWindow();
+    auto *period = control<QLineEdit>("edPoll");
+    poll->chbPoll()->click();
+    period->setFocus();
+    QVERIFY(poll->chbPoll()->isChecked());
+
+    QTest::keyClick(period, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(poll->chbPoll()->isChecked(), !stopsPolling);
+    QCOMPARE(poll->tmPoll.enabled(), !stopsPolling);
 }
 
 void TestPolling::periodZeroNeverPolls()
