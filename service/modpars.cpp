@@ -104,6 +104,9 @@ void TModPars::PasswordStep()
            static_cast<QWidget *>(ui->cbAlpha) }) {
         passport->setEnabled(false);
         paintBackground(passport, Gray);
+        // The greyed text of a disabled field would hardly stand out from the grey ground.
+        SetPaletteColour(passport, QPalette::Text, DisplayText);
+        SetPaletteColour(passport, QPalette::ButtonText, DisplayText);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 
 // The service parameters dialog against the in-process module, with the test's own password.
@@ -50,6 +51,8 @@ private slots:
     void alphaPreset();
     void manufactureDateNeedsItsYear();
     void untouchedBlankDateLetsTheFocusGo();
+    void displayOnlyFieldsReadWell_data();
+    void displayOnlyFieldsReadWell();
     void refusedDateExitCancelsTheClick_data();
     void refusedDateExitCancelsTheClick();
     void escapeAsksWhenAFieldChanged_data();
@@ -604,6 +607,54 @@ void TestModPars::manufactureDateNeedsItsYear()
     QCoreApplication::processEvents();
     QVERIFY(!manuf->hasFocus());
     QCOMPARE(boxes->shown.size(), 1);
+}
+
+namespace {
+// The contrast ratio of two colours by their relative luminance, as accessibility guides
+// measure it: 1 for equal colours, 21 for black on white.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &colour) {
+        auto channel = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+            + 0.0722 * channel(colour.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+void TestModPars::displayOnlyFieldsReadWell_data()
+{
+    QTest::addColumn<bool>("unlocked");
+    QTest::addColumn<QString>("field");
+    // Without the password the passport fields are display-only too.
+    for (const char *field : { "edName", "edVer", "edCalibDate" })
+        QTest::addRow("unlocked, %s", field) << true << QString::fromLatin1(field);
+    for (const char *field : { "edName", "edVer", "edCalibDate", "edNumber", "edManuf", "cbAlpha" })
+        QTest::addRow("locked, %s", field) << false << QString::fromLatin1(field);
+}
+
+void TestModPars::displayOnlyFieldsReadWell()
+{
+    QFETCH(bool, unlocked);
+    QFETCH(QString, field);
+    openDialog(unlocked ? Answer::Accept : Answer::Refuse);
+    QWidget *widget = dialog->findChild<QWidget *>(field);
+    QVERIFY(!widget->isEnabled());
+    const QPalette palette = widget->palette();
+    const bool combo = qobject_cast<QComboBox *>(widget);
+    const QColor text
+        = palette.color(QPalette::Disabled, combo ? QPalette::ButtonText : QPalette::Text);
+    const QColor ground
+        = palette.color(QPalette::Disabled, combo ? QPalette::Button : QPalette::Base);
+    QVERIFY2(contrast(text, ground) >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2: %3:1")
+                            .arg(text.name(), ground.name())
+                            .arg(contrast(text, ground), 0, 'f', 2)));
 }
 
 void TestModPars::refusedDateExitCancelsTheClick_data()
