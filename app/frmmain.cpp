@@ -46,6 +46,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     frmMain = this;
     ui->setupUi(this);
     portLine->setObjectName(QStringLiteral("StatusPanel"));
+    // The port name comes from the settings file.
+    portLine->setTextFormat(Qt::PlainText);
     ui->StatusBar1->addWidget(portLine, 1);
     ui->StatusBar1->setSizeGripEnabled(false);
 

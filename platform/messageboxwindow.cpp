@@ -84,6 +84,8 @@ MsgResult showWindow(const MessageBoxRequest &request)
     }
     QMessageBox box(toQt(request.icon), request.caption, request.text, toQt(request.buttons),
                     request.owner);
+    // Port and file names, module texts and system errors go into boxes: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(toQt(request.defaultButton));
     return fromQt(box.exec(), request.buttons);
 }
