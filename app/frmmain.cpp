@@ -11,6 +11,7 @@
 #include "hart/hartcommand.h"
 #include "hart/hartpanel.h"
 #include "hart/hartparams.h"
+#include "link/commerror.h"
 #include "link/linklibrary.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
@@ -51,13 +52,18 @@ TfrmMain::TfrmMain(QWidget *parent)
     ui->StatusBar1->addWidget(portLine, 1);
     ui->StatusBar1->setSizeGripEnabled(false);
 
-    SetLinkStateSink([this](qint32 code) { ui->gbConnectionStatus->ShowLinkState(code); });
+    SetLinkStateSink([this](qint32 code) {
+        ui->gbConnectionStatus->ShowLinkState(code);
+        ShowDeviceState(code);
+    });
     ui->Panel1->wire(ui->gbConnectionStatus,
                      { [this] { ui->ModuleStatus->RefreshModuleStatus(); },
                        [this] { ui->gbHartInfo->RefreshHartModemStatus(); },
                        [this] { ui->gbDataInfo_ch1->RefreshOperatingParams(); },
                        [this](const PollSample &sample) {
                            ui->ModuleStatus->ShowPollSample(sample);
+                           if (!sample.linkGood)
+                               ui->gbHartInfo->ShowLinkLost();
                            trend->AddSample(sample);
                            recorder->AddSample(sample);
                        } });
@@ -156,7 +162,27 @@ void TfrmMain::ResumeTimers()
 
 void TfrmMain::ShowPortState(bool open)
 {
-    portLine->setText(PortStateText(open));
+    portOpen = open;
+    deviceGone = false;
+    ShowPortLine();
+}
+
+void TfrmMain::ShowDeviceState(qint32 code)
+{
+    // Only our link library gives code 20 this meaning.
+    const bool gone = code == LinkDeviceFailure && LinkLibraryDescribesFailures();
+    if (gone == deviceGone || (code != 0 && !gone))
+        return;
+    deviceGone = gone;
+    ShowPortLine();
+    portLine->repaint();
+}
+
+void TfrmMain::ShowPortLine()
+{
+    portLine->setText(PortStateText(!portOpen        ? PortState::Closed
+                                        : deviceGone ? PortState::DeviceGone
+                                                     : PortState::Open));
 }
 
 void TfrmMain::chbxFormTopClick()

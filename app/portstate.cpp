@@ -2,10 +2,25 @@
 
 #include "link/modbusparams.h"
 
-QString PortStateText(bool open)
+namespace {
+QString stateWord(PortState state)
 {
-    return (open ? QStringLiteral("Открыт ") : QStringLiteral("Закрыт ")) + ModbusParams.PortName
-        + QStringLiteral("  ") + QString::number(ModbusParams.Baud) + QStringLiteral(" бод ")
+    switch (state) {
+    case PortState::Open:
+        return QStringLiteral("Открыт ");
+    case PortState::DeviceGone:
+        return QStringLiteral("Нет устройства ");
+    case PortState::Closed:
+        break;
+    }
+    return QStringLiteral("Закрыт ");
+}
+} // namespace
+
+QString PortStateText(PortState state)
+{
+    return stateWord(state) + ModbusParams.PortName + QStringLiteral("  ")
+        + QString::number(ModbusParams.Baud) + QStringLiteral(" бод ")
         + ParityName(ModbusParams.Parity) + QStringLiteral(" Адрес ")
         + QString::number(ModbusParams.Station);
 }

@@ -2,6 +2,14 @@
 
 #include <QString>
 
+// What the port line says of the port in force.
+enum class PortState {
+    Closed,
+    Open,
+    // Open, but the link library reports the device itself gone (an adapter pulled).
+    DeviceGone,
+};
+
 // The status bar's port line for the settings in force, e.g.
 // "Открыт COM1  19200 бод Even Адрес 1".
-QString PortStateText(bool open);
+QString PortStateText(PortState state);

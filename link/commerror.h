@@ -19,6 +19,9 @@ public:
 
 // The link result code for no answer, or only part of one, within the time-out.
 inline constexpr qint32 LinkNoAnswer = 14;
+// Our link library's code for a device that failed or went away (an adapter pulled); another
+// library may mean something else by it.
+inline constexpr qint32 LinkDeviceFailure = 20;
 
 // The module's Modbus exception replies 1..8, as the engineer reads them.
 inline constexpr std::array<QStringView, 8> ModbusExceptionTexts {

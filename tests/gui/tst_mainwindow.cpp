@@ -30,6 +30,8 @@ private slots:
     void dialogsResumeTimers();
     void stayOnTopFollowsCheckBox();
     void uncaughtLinkErrorReachesTopLevelDisplay();
+    void portLineSaysWhenTheDeviceIsGone_data();
+    void portLineSaysWhenTheDeviceIsGone();
 };
 
 namespace {
@@ -61,6 +63,12 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// A link library that describes its failures, as ours does: it has no more to say here.
+int32_t KALVEX_CALL noFailureDescription(KalvexFailure *)
+{
+    return 0;
+}
 
 QStringList menuItems(const QMenu *menu)
 {
@@ -248,6 +256,43 @@ void TestMainWindow::uncaughtLinkErrorReachesTopLevelDisplay()
     QCOMPARE(boxes.shown[0].caption, QStringLiteral("VK280_View"));
     QCOMPARE(boxes.shown[0].icon, platform::MsgIcon::Error);
     QVERIFY(module.sleeps.isEmpty());
+}
+
+void TestMainWindow::portLineSaysWhenTheDeviceIsGone_data()
+{
+    QTest::addColumn<bool>("ourLibrary");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("whileFailing");
+    const QString open = QStringLiteral("Открыт COM1  19200 бод Even Адрес 1");
+    const QString gone = QStringLiteral("Нет устройства COM1  19200 бод Even Адрес 1");
+    QTest::newRow("device gone") << true << 20 << gone;
+    QTest::newRow("no answer") << true << 14 << open;
+    QTest::newRow("code 20 of another library") << false << 20 << open;
+}
+
+void TestMainWindow::portLineSaysWhenTheDeviceIsGone()
+{
+    QFETCH(bool, ourLibrary);
+    QFETCH(int, code);
+    QFETCH(QString, whileFailing);
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    if (ourLibrary)
+        BindLinkFailureDescription(&noFailureDescription);
+    TfrmMain window;
+    QVERIFY(ShowMainWindow(window));
+    TPollPanel *poll = window.pollPanel();
+    poll->chbPoll()->click();
+
+    // Three tries of the poll, then the two probes of the supervision step that follows.
+    module.link.failNext(5, code);
+    poll->tmPollTimer();
+    QCOMPARE(portLine(window), whileFailing);
+
+    // The device back: the next good access says so.
+    poll->tmLinkTimer();
+    QCOMPARE(portLine(window), QStringLiteral("Открыт COM1  19200 бод Even Адрес 1"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -46,8 +46,8 @@ private:
         return window->findChild<T *>(QLatin1String(name));
     }
     QString indicatorText() { return control<QLabel>("lbConnectionStatus")->text(); }
-    // Which of the current value and the out-of-range flag look old: hatched, the field with
-    // the time of the read in its tooltip.
+    // Which of the current value, the out-of-range flag, the HART modem state and the first
+    // slave box look old: hatched, with the time of the read in their tooltips.
     QStringList oldLooking()
     {
         QStringList result;
@@ -57,6 +57,15 @@ private:
             result.append(value->objectName());
         if (control<QLabel>("lbInputError")->autoFillBackground())
             result.append(QStringLiteral("lbInputError"));
+        auto *modem = control<QLabel>("lbStatusHART_Modem");
+        if (modem->autoFillBackground()
+            && modem->palette().brush(QPalette::Window).style() == Qt::TexturePattern
+            && !modem->toolTip().isEmpty())
+            result.append(modem->objectName());
+        auto *slave = control<QLineEdit>("edSSE_1");
+        if (slave->palette().brush(QPalette::Base).style() == Qt::TexturePattern
+            && !slave->toolTip().isEmpty())
+            result.append(slave->objectName());
         return result;
     }
     void startWindow();
@@ -432,7 +441,7 @@ void TestPolling::lostLinkMarksTheValuesOld()
     module->poke(RegCurrentValue, 12345);
     startWindow();
     auto *value = control<QLineEdit>("edInputCurrent");
-    const QStringList bothOld { "edInputCurrent", "lbInputError" };
+    const QStringList allOld { "edInputCurrent", "lbInputError", "lbStatusHART_Modem", "edSSE_1" };
     poll->chbPoll()->click();
     poll->tmPollTimer();
     QCOMPARE(value->text(), QStringLiteral("12345"));
@@ -442,21 +451,30 @@ void TestPolling::lostLinkMarksTheValuesOld()
     module->command("silence on");
     module->poke(RegCurrentValue, 13000);
     poll->tmPollTimer();
-    QCOMPARE(oldLooking(), bothOld);
+    QCOMPARE(oldLooking(), allOld);
     QCOMPARE(value->text(), QStringLiteral("12345"));
     QCOMPARE(control<QLabel>("lbInputError")->palette().color(QPalette::WindowText),
              QColor(255, 0, 0));
     QVERIFY2(value->toolTip().contains(QStringLiteral("05.03.2025 14:07:09")),
              qPrintable(value->toolTip()));
+    QCOMPARE(control<QLineEdit>("edSSE_1")->toolTip(), value->toolTip());
+    QCOMPARE(control<QLabel>("lbStatusHART_Modem")->toolTip(), value->toolTip());
+    // The slave boxes keep the colour of their last read under the hatching.
+    QCOMPARE(control<QLineEdit>("edSSE_1")
+                 ->palette()
+                 .brush(QPalette::Base)
+                 .textureImage()
+                 .pixelColor(0, 0),
+             QColor(192, 220, 192));
     now = pollAt.addSecs(2);
     poll->tmLinkTimer();
-    QCOMPARE(oldLooking(), bothOld);
+    QCOMPARE(oldLooking(), allOld);
 
     // Back: the values shown are still those read before the loss, until the resumed poll.
     module->command("silence off");
     poll->tmLinkTimer();
     QVERIFY(poll->chbPoll()->isChecked());
-    QCOMPARE(oldLooking(), bothOld);
+    QCOMPARE(oldLooking(), allOld);
     QCOMPARE(value->text(), QStringLiteral("12345"));
     poll->tmPollTimer();
     QCOMPARE(oldLooking(), QStringList {});
