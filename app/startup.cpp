@@ -2,6 +2,7 @@
 
 #include "app/frmmain.h"
 #include "common/errordisplay.h"
+#include "common/screenfit.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
 #include "platform/inputdrop.h"
@@ -75,6 +76,7 @@ int RunVK280View(int &argc, char **argv)
 
     QApplication application(argc, argv);
     platform::InstallInputDrop(application);
+    InstallScreenFit(application);
     QApplication::setWindowIcon(ProgramIcon());
     QCommandLineParser options;
     const QCommandLineOption poll = addOptions(options);
