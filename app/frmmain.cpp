@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/dialogs.h"
+#include "app/menukeys.h"
 #include "app/parcom.h"
 #include "app/portchange.h"
 #include "app/portstate.h"
@@ -68,6 +69,7 @@ TfrmMain::TfrmMain(QWidget *parent)
                            recorder->AddSample(sample);
                        } });
     ui->miMeasure->addAction(recorder->action());
+    new MenuKeys(ui->MainMenu1);
     ui->StatusBar1->addPermanentWidget(recorder->statusLabel());
 
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);

@@ -23,7 +23,7 @@ constexpr int MaxNameWidth = 240;
 TRecorderControl::TRecorderControl(QWidget *owner)
     : QObject(owner)
     , owner(owner)
-    , command(new QAction(QStringLiteral("Запись в файл…"), this))
+    , command(new QAction(QStringLiteral("&Запись в файл…"), this))
     , label(new QLabel(owner))
 {
     command->setObjectName(QStringLiteral("miRecord"));

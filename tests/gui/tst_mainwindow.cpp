@@ -9,9 +9,11 @@
 #include "tempexecutable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +32,8 @@ private slots:
     void dialogsResumeTimers();
     void stayOnTopFollowsCheckBox();
     void uncaughtLinkErrorReachesTopLevelDisplay();
+    void menuBarOpensFromTheKeyboard_data();
+    void menuBarOpensFromTheKeyboard();
     void portLineSaysWhenTheDeviceIsGone_data();
     void portLineSaysWhenTheDeviceIsGone();
 };
@@ -102,10 +106,10 @@ void TestMainWindow::menuHasEveryItemInOrder()
                             "miHART_Params=Параметры HART-модема ...", "-",
                             "miReset=Рестарт модуля", "-", "miCalib=Калибровка..." }));
     QCOMPARE(menuItems(bar->actions()[1]->menu()),
-             (QStringList { "miComPars=Настройки...", "-", "miBusScan=Поиск модулей…",
-                            "miTrafficMonitor=Журнал обмена…" }));
+             (QStringList { "miComPars=Настройки...", "-", "miBusScan=&Поиск модулей…",
+                            "miTrafficMonitor=&Журнал обмена…" }));
     QCOMPARE(menuItems(bar->actions()[2]->menu()),
-             (QStringList { "miTrend=Тренд", "miRecord=Запись в файл…" }));
+             (QStringList { "miTrend=&Тренд", "miRecord=&Запись в файл…" }));
     QVERIFY(window.findChild<QAction *>(QStringLiteral("miReset"))->isEnabled());
     QVERIFY(window.findChild<QAction *>(QStringLiteral("miComPars"))->isEnabled());
     QVERIFY(boxes.shown.isEmpty());
@@ -256,6 +260,49 @@ void TestMainWindow::uncaughtLinkErrorReachesTopLevelDisplay()
     QCOMPARE(boxes.shown[0].caption, QStringLiteral("VK280_View"));
     QCOMPARE(boxes.shown[0].icon, platform::MsgIcon::Error);
     QVERIFY(module.sleeps.isEmpty());
+}
+
+void TestMainWindow::menuBarOpensFromTheKeyboard_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // pressed and released in turn; a negative: held
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("F10") << QList<int> { Qt::Key_F10 } << true;
+    QTest::newRow("Alt alone") << QList<int> { Qt::Key_Alt } << true;
+    QTest::newRow("Alt with another key") << QList<int> { -Qt::Key_Alt, Qt::Key_X } << false;
+    QTest::newRow("Tab") << QList<int> { Qt::Key_Tab } << false;
+}
+
+void TestMainWindow::menuBarOpensFromTheKeyboard()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, opens);
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    TfrmMain window;
+    QVERIFY(ShowMainWindow(window));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+
+    for (int key : keys) {
+        if (key < 0) {
+            QTest::keyPress(focus, Qt::Key(-key), Qt::AltModifier);
+            continue;
+        }
+        const Qt::KeyboardModifiers held
+            = keys.first() < 0 || key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
+        QTest::keyPress(focus, Qt::Key(key), held);
+        QTest::keyRelease(focus, Qt::Key(key), key == Qt::Key_Alt ? Qt::NoModifier : held);
+    }
+    if (keys.first() < 0)
+        QTest::keyRelease(focus, Qt::Key(-keys.first()), Qt::NoModifier);
+
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QCOMPARE(menu != nullptr, opens);
+    if (menu) {
+        QCOMPARE(menu->title(), QStringLiteral("Команды"));
+        menu->close();
+    }
 }
 
 void TestMainWindow::portLineSaysWhenTheDeviceIsGone_data()
