@@ -12,8 +12,11 @@ namespace platform {
 // Under X11 the server numbers its events by the last request it processed; at the end of the
 // blocking work one round trip to the server marks where the work ended, and every input event
 // numbered before that mark is dropped where it enters the program, however late it is read.
-// Elsewhere the end of the work posts a marker behind the input queued so far, and input is
-// dropped until the marker comes out of the queue.
+// Elsewhere the input queued by the end of the work is taken out of the queue unread: the
+// thread's message queue on Windows, and the events posted to the program.
+// A gesture begun before the work (a button pressed) may still end during it: its release
+// passes, so that the button does not stay sunk; a gesture begun during the work is dropped
+// whole.
 void InstallInputDrop(QCoreApplication &application);
 
 } // namespace platform
