@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/dialogs.h"
+#include "app/menukeys.h"
 #include "app/parcom.h"
 #include "app/portchange.h"
 #include "app/portstate.h"
@@ -11,6 +12,7 @@
 #include "hart/hartcommand.h"
 #include "hart/hartpanel.h"
 #include "hart/hartparams.h"
+#include "link/commerror.h"
 #include "link/linklibrary.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
@@ -46,16 +48,23 @@ TfrmMain::TfrmMain(QWidget *parent)
     frmMain = this;
     ui->setupUi(this);
     portLine->setObjectName(QStringLiteral("StatusPanel"));
+    // The port name comes from the settings file.
+    portLine->setTextFormat(Qt::PlainText);
     ui->StatusBar1->addWidget(portLine, 1);
     ui->StatusBar1->setSizeGripEnabled(false);
 
-    SetLinkStateSink([this](qint32 code) { ui->gbConnectionStatus->ShowLinkState(code); });
+    SetLinkStateSink([this](qint32 code) {
+        ui->gbConnectionStatus->ShowLinkState(code);
+        ShowDeviceState(code);
+    });
     ui->Panel1->wire(ui->gbConnectionStatus,
                      { [this] { ui->ModuleStatus->RefreshModuleStatus(); },
                        [this] { ui->gbHartInfo->RefreshHartModemStatus(); },
                        [this] { ui->gbDataInfo_ch1->RefreshOperatingParams(); },
                        [this](const PollSample &sample) {
                            ui->ModuleStatus->ShowPollSample(sample);
+                           if (!sample.linkGood)
+                               ui->gbHartInfo->ShowLinkLost();
                            if (trend)
                                trend->AddSample(sample);
                            else
@@ -63,6 +72,7 @@ TfrmMain::TfrmMain(QWidget *parent)
                            recorder->AddSample(sample);
                        } });
     ui->miMeasure->addAction(recorder->action());
+    new MenuKeys(ui->MainMenu1);
     ui->StatusBar1->addPermanentWidget(recorder->statusLabel());
 
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);
@@ -159,7 +169,27 @@ void TfrmMain::ResumeTimers()
 
 void TfrmMain::ShowPortState(bool open)
 {
-    portLine->setText(PortStateText(open));
+    portOpen = open;
+    deviceGone = false;
+    ShowPortLine();
+}
+
+void TfrmMain::ShowDeviceState(qint32 code)
+{
+    // Only our link library gives code 20 this meaning.
+    const bool gone = code == LinkDeviceFailure && LinkLibraryDescribesFailures();
+    if (gone == deviceGone || (code != 0 && !gone))
+        return;
+    deviceGone = gone;
+    ShowPortLine();
+    portLine->repaint();
+}
+
+void TfrmMain::ShowPortLine()
+{
+    portLine->setText(PortStateText(!portOpen        ? PortState::Closed
+                                        : deviceGone ? PortState::DeviceGone
+                                                     : PortState::Open));
 }
 
 void TfrmMain::chbxFormTopClick()

@@ -47,9 +47,15 @@ private:
     void miBusScanClick();
     void miTrafficMonitorClick();
     void miTrendClick();
+    // Follows each register access: a device gone (an adapter pulled) is said on the port
+    // line until an access succeeds again.
+    void ShowDeviceState(qint32 code);
+    void ShowPortLine();
 
     Ui::TfrmMain *ui;
     QLabel *portLine;
+    bool portOpen = false;
+    bool deviceGone = false;
     // Fed by every poll from the start, so that opening the trend shows the loop's past too.
     TrendRing trendPoints;
     // Made at its first opening: its chart would slow the start.

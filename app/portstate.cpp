@@ -3,10 +3,24 @@
 #include "link/modbusparams.h"
 #include "link/networkport.h"
 
-QString PortStateText(bool open)
+namespace {
+QString stateWord(PortState state)
 {
-    QString text = (open ? QStringLiteral("Открыт ") : QStringLiteral("Закрыт "))
-        + ModbusParams.PortName + QStringLiteral("  ");
+    switch (state) {
+    case PortState::Open:
+        return QStringLiteral("Открыт ");
+    case PortState::DeviceGone:
+        return QStringLiteral("Нет устройства ");
+    case PortState::Closed:
+        break;
+    }
+    return QStringLiteral("Закрыт ");
+}
+} // namespace
+
+QString PortStateText(PortState state)
+{
+    QString text = stateWord(state) + ModbusParams.PortName + QStringLiteral("  ");
     // A gateway keeps the line's speed and parity itself: ours would mean nothing there.
     if (!IsNetworkPortName(ModbusParams.PortName))
         text += QString::number(ModbusParams.Baud) + QStringLiteral(" бод ")

@@ -2,8 +2,10 @@
 
 #include "app/frmmain.h"
 #include "common/errordisplay.h"
+#include "common/screenfit.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
+#include "platform/inputdrop.h"
 #include "platform/messageboxwindow.h"
 #include "platform/oserror.h"
 #include "platform/translations.h"
@@ -76,6 +78,8 @@ int RunVK280View(int &argc, char **argv)
         return -1;
 
     QApplication application(argc, argv);
+    platform::InstallInputDrop(application);
+    InstallScreenFit(application);
     QApplication::setWindowIcon(ProgramIcon());
     // Without Qt's translation installed the tool still runs; only Qt's own buttons and the
     // file dialog then speak English.

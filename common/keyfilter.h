@@ -8,6 +8,11 @@ class QKeyEvent;
 // (codes 0..31 and 127, such as Backspace). Keys that type nothing (arrows, Tab) always pass.
 bool IsDigitOrControlKey(const QKeyEvent &event);
 
+// Whether a key changes what a line field holds: a character typed, Backspace, Delete, or cut,
+// paste, undo and redo. Moving through the window (Tab, Shift+Tab), Enter, Escape, arrows,
+// Home and End, and modifiers alone change nothing.
+bool IsEditingKey(const QKeyEvent &event);
+
 // Discards every other typed character of the fields it is installed on.
 class DigitsOnlyFilter : public QObject
 {

@@ -2,10 +2,12 @@
 
 #include "common/chromecache.h"
 #include "common/palettecolour.h"
+#include "common/stalelook.h"
 #include "hart/hartcommand.h"
 
 #include "link/hartio.h"
 #include "link/moduleimage.h"
+#include "platform/clock.h"
 
 #include "ui_hartpanel.h"
 
@@ -74,6 +76,8 @@ void THartPanel::RefreshHartModemStatus()
 {
     ReadHartModemStatus();
     ui->HartCommand->ModemStateRead(ModuleImage.modemState);
+    lastRead = platform::Now();
+    ShowStale(false);
     const QStringView state = ModemStateTexts[ModuleImage.modemState & ModemStateMask];
     if (ui->lbStatusHART_Modem->text() != state) {
         ui->lbStatusHART_Modem->setText(state.toString());
@@ -84,15 +88,53 @@ void THartPanel::RefreshHartModemStatus()
 
 void THartPanel::ShowSlaveStatus(quint16 mask)
 {
+    slaveMask = mask;
     QRegion changed;
     for (std::size_t address = 0; address < slaveBoxes.size(); ++address) {
         QLineEdit *box = slaveBoxes[address];
-        const bool present = mask & (1u << address);
-        if (SetPaletteColour(box, QPalette::Base, present ? SlavePresentColour : SlaveAbsentColour))
+        if (SetPaletteColour(box, QPalette::Base, slaveColour(address)))
             changed += QRect(box->mapTo(this, QPoint()), box->size());
     }
     // The boxes that changed in one paint: box by box, the group beneath would be drawn once
     // for each of them. A box that kept its colour is already current.
     if (!changed.isEmpty())
         repaint(changed);
+}
+
+QColor THartPanel::slaveColour(std::size_t address) const
+{
+    return slaveMask & (1u << address) ? SlavePresentColour : SlaveAbsentColour;
+}
+
+void THartPanel::ShowLinkLost()
+{
+    ShowStale(true);
+}
+
+void THartPanel::ShowStale(bool old)
+{
+    if (old == stale)
+        return;
+    stale = old;
+    const QString tip = old ? StaleToolTip(lastRead) : QString();
+    QLabel *state = ui->lbStatusHART_Modem;
+    state->setToolTip(tip);
+    if (old) {
+        QPalette palette = state->palette();
+        palette.setBrush(QPalette::Window, Hatched(palette.color(QPalette::Window)));
+        state->setPalette(palette);
+    }
+    state->setAutoFillBackground(old);
+    state->repaint();
+    QRegion boxes;
+    for (std::size_t address = 0; address < slaveBoxes.size(); ++address) {
+        QLineEdit *box = slaveBoxes[address];
+        boxes += QRect(box->mapTo(this, QPoint()), box->size());
+        box->setToolTip(tip);
+        QPalette palette = box->palette();
+        const QColor colour = slaveColour(address);
+        palette.setBrush(QPalette::Base, old ? Hatched(colour) : QBrush(colour));
+        box->setPalette(palette);
+    }
+    repaint(boxes);
 }

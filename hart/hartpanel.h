@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QGroupBox>
 
 #include <array>
@@ -30,10 +31,21 @@ public:
     // thread. Boxes that kept their colour are not painted again.
     void ShowSlaveStatus(quint16 mask);
 
+    // Follows the poll: while the link is lost the modem state and the slave boxes stay, but
+    // look old (hatched) and tell the time of their read in a tooltip. The next read of the
+    // modem status takes the look back.
+    void ShowLinkLost();
+
     // The command half below the status rows.
     THartCommand *hartCommand() const;
 
 private:
     Ui::THartPanel *ui;
+    void ShowStale(bool old);
+    QColor slaveColour(std::size_t address) const;
+
     std::array<QLineEdit *, 16> slaveBoxes;
+    quint16 slaveMask = 0;
+    bool stale = false;
+    QDateTime lastRead;
 };

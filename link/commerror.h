@@ -21,6 +21,9 @@ public:
 inline constexpr qint32 LinkNoAnswer = 14;
 // The link result code for a reply whose CRC did not hold.
 inline constexpr qint32 LinkCrcError = 17;
+// Our link library's code for a device that failed or went away (an adapter pulled); another
+// library may mean something else by it.
+inline constexpr qint32 LinkDeviceFailure = 20;
 
 // The module's Modbus exception replies 1..8, as the engineer reads them.
 inline constexpr std::array<QStringView, 8> ModbusExceptionTexts {

@@ -3,6 +3,7 @@
 #include "link/commerror.h"
 #include "link/modbusparams.h"
 #include "platform/codepage.h"
+#include "platform/inputgate.h"
 #include "platform/library.h"
 #include "platform/messagebox.h"
 
@@ -119,6 +120,7 @@ bool LoadLinkLibrary()
 
 bool OpenPortQuietly(const QString &portName, qint32 baud, quint8 parity)
 {
+    const platform::BusyScope busy;
     const QByteArray name = platform::ToCp1251(portName);
     if (LinkLibrary().init_comm(name.constData(), baud, parity) != 0)
         return false;

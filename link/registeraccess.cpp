@@ -10,6 +10,7 @@
 #include "link/registers.h"
 #include "link/traffic.h"
 #include "platform/clock.h"
+#include "platform/inputgate.h"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,7 @@ constexpr qint32 UnconfirmedAnswer = KALVEX_BAD_REPLY;
 // but after TryCount + 1 of them the read gives up.
 void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
 {
+    const platform::BusyScope busy;
     const quint16 tries = std::max<quint16>(ModbusParams.TryCount, 1);
     const bool read = function == FunctionReadHoldingRegisters;
     std::vector<quint16> unconfirmed;

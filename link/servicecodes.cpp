@@ -3,7 +3,6 @@
 namespace {
 constexpr quint16 TypeCodeVK280 = 18;
 constexpr int FirstYear = 2000;
-constexpr int YearFieldLimit = 64;
 
 // A number of one or two decimal digits, or -1.
 int datePart(QStringView part)
@@ -62,7 +61,9 @@ QString ModuleDateText(QDate date)
     return QString::asprintf("%02d.%02d.%02d", date.day(), date.month(), date.year() % 100);
 }
 
-std::optional<QDate> ParseModuleDate(QStringView text)
+namespace {
+// A dd.mm.yy text as a date of 2000..2099, whatever the module can hold.
+std::optional<QDate> parseDateText(QStringView text)
 {
     const QList<QStringView> parts = text.split(u'.');
     if (parts.size() != 3)
@@ -72,10 +73,24 @@ std::optional<QDate> ParseModuleDate(QStringView text)
     const int day = datePart(parts[0].trimmed());
     const int month = datePart(parts[1].trimmed());
     const int year = parts[2].size() == 2 ? datePart(parts[2]) : -1;
-    if (day < 0 || month < 0 || year <= 0 || year >= YearFieldLimit)
+    if (day < 0 || month < 0 || year < 0)
         return std::nullopt;
     const QDate date(FirstYear + year, month, day);
     if (!date.isValid())
         return std::nullopt;
     return date;
+}
+} // namespace
+
+std::optional<QDate> ParseModuleDate(QStringView text)
+{
+    const std::optional<QDate> date = parseDateText(text);
+    if (!date || date->year() < FirstStorableYear || date->year() > LastStorableYear)
+        return std::nullopt;
+    return date;
+}
+
+bool HasUnstorableYear(QStringView text)
+{
+    return parseDateText(text) && !ParseModuleDate(text);
 }

@@ -37,3 +37,8 @@ QString ModuleDateText(QDate date);
 // year digits required); nothing when it is no date or its year is one the date word cannot
 // hold (00, 64..99).
 std::optional<QDate> ParseModuleDate(QStringView text);
+// The first and last year a module date can hold.
+inline constexpr int FirstStorableYear = 2001;
+inline constexpr int LastStorableYear = 2063;
+// Whether the text is a dd.mm.yy date that ParseModuleDate refuses for its year alone.
+bool HasUnstorableYear(QStringView text);

@@ -3,6 +3,7 @@
 #include "common/chromecache.h"
 #include "common/fixedfont.h"
 #include "common/palettecolour.h"
+#include "common/stalelook.h"
 
 #include "common/guard.h"
 #include "link/moduleimage.h"
@@ -26,8 +27,6 @@ const QColor StaleValueText(128, 128, 128);
 // The widest reading the milliampere label can show, so that no reading moves the layout.
 constexpr quint16 WidestCurrent = 65535;
 constexpr quint16 PercentMode = 1;
-
-constexpr int HatchPitch = 6;
 
 // The milliampere label repeats the microampere field for the eye: ten paintings a second are
 // as many as a reader can follow, and a fast poll does not pay for more.
@@ -65,25 +64,6 @@ void ShowValue(QLineEdit *field, quint16 value)
         return;
     field->setText(text);
     field->repaint();
-}
-
-// Diagonal lines over the background, the look of a value that is no longer current.
-QBrush Hatched(const QColor &background)
-{
-    QImage tile(HatchPitch, HatchPitch, QImage::Format_RGB32);
-    tile.fill(background);
-    const QColor line = background.darker(125);
-    for (int i = 0; i < HatchPitch; ++i)
-        tile.setPixelColor(i, HatchPitch - 1 - i, line);
-    return QBrush(tile);
-}
-
-QString StaleToolTip(const QDateTime &lastRead)
-{
-    if (!lastRead.isValid())
-        return QStringLiteral("Связь с модулем потеряна: значения ещё не считывались.");
-    return QStringLiteral("Связь с модулем потеряна: показаны значения, считанные %1.")
-        .arg(lastRead.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
 }
 
 } // namespace

@@ -194,8 +194,8 @@ bool TPollPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->edPoll) {
         if (event->type() == QEvent::KeyPress) {
             const auto &key = static_cast<const QKeyEvent &>(*event);
-            // Only keys that type a character count; arrows and Shift alone do nothing here.
-            if (key.text().isEmpty())
+            // Only keys that change the field count, and Enter, which ends the editing.
+            if (!IsEditingKey(key) && key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
                 return false;
             bool accepted = true;
             RunGuarded([&] { accepted = edPollKeyPress(key); });

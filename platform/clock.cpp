@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include "platform/inputgate.h"
+
 #include <QThread>
 
 #include <chrono>
@@ -33,6 +35,7 @@ SteadyClockHook &steadyClockHook()
 
 void Sleep(unsigned milliseconds)
 {
+    const BusyScope busy;
     if (sleepHook())
         sleepHook()(milliseconds);
     else

@@ -85,7 +85,7 @@ MsgResult showWindow(const MessageBoxRequest &request)
     }
     QMessageBox box(toQt(request.icon), request.caption, request.text, toQt(request.buttons),
                     request.owner);
-    // A text may carry outside text (file names, OS errors): never rendered as markup.
+    // Port and file names, module texts and system errors go into boxes: never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(toQt(request.defaultButton));
     if (QAbstractButton *yes = box.button(QMessageBox::Yes); yes && !request.yesText.isEmpty())

@@ -9,15 +9,17 @@
 #include "link/modbusparams.h"
 #include "link/moduleimage.h"
 #include "link/servicecodes.h"
-#include "platform/clock.h"
-#include "service/password.h"
 #include "link/serviceparams.h"
+#include "platform/clock.h"
+#include "platform/messagebox.h"
+#include "service/password.h"
 
 #include "ui_modpars.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 TModPars *ModPars = nullptr;
 
@@ -70,9 +72,13 @@ TModPars::TModPars(QWidget *parent)
     ConnectGuarded(ui->btDef, &QPushButton::clicked, this, &TModPars::btDefClick);
     ConnectGuarded(ui->btClose, &QPushButton::clicked, this, &TModPars::btCloseClick);
 
+    for (QAbstractButton *button : findChildren<QAbstractButton *>())
+        button->installEventFilter(this);
+
     PasswordStep();
     setFixedSize(sizeHint());
     ui->edAdress->setFocus();
+    shownState = fieldState();
 }
 
 TModPars::~TModPars()
@@ -98,11 +104,42 @@ void TModPars::PasswordStep()
            static_cast<QWidget *>(ui->cbAlpha) }) {
         passport->setEnabled(false);
         paintBackground(passport, Gray);
+        // The greyed text of a disabled field would hardly stand out from the grey ground.
+        SetPaletteColour(passport, QPalette::Text, DisplayText);
+        SetPaletteColour(passport, QPalette::ButtonText, DisplayText);
     }
+}
+
+QStringList TModPars::fieldState() const
+{
+    return { ui->edAdress->text(),
+             QString::number(ui->cbSpeed->currentIndex()),
+             QString::number(ui->cbParity->currentIndex()),
+             ui->edNumber->text(),
+             QString::number(ui->cbAlpha->currentIndex()),
+             ui->edManuf->text() };
+}
+
+void TModPars::reject()
+{
+    if (fieldState() != shownState) {
+        platform::MessageBoxRequest question;
+        question.owner = this;
+        question.caption = windowTitle();
+        question.text = QStringLiteral("Изменения не записаны в модуль. Закрыть окно без записи?");
+        question.icon = platform::MsgIcon::Question;
+        question.buttons = platform::MsgButtons::YesNo;
+        question.defaultButton = platform::MsgResult::No;
+        if (platform::ShowMessageBox(question) != platform::MsgResult::Yes)
+            return;
+    }
+    QDialog::reject();
 }
 
 void TModPars::btReadClick()
 {
+    // The fields show the module from here on, also when a date turns out unreadable.
+    const auto shown = qScopeGuard([this] { shownState = fieldState(); });
     ReadServiceParams();
     const TModuleImage &image = ModuleImage;
     ui->edAdress->setText(QString::number(image.modbusAddress));
@@ -165,11 +202,23 @@ void TModPars::btWriteClick()
         image.moduleNumber = quint16(number);
         const QString dateText = ui->edManuf->displayText();
         const std::optional<QDate> date = ParseModuleDate(dateText);
+        if (!date && HasUnstorableYear(dateText)) {
+            ui->edManuf->setFocus();
+            throw Exception(
+                QStringLiteral("Год изготовления %1 модуль сохранить не может: он хранит "
+                               "годы с %2 по %3 (в поле — от %4 до %5).")
+                    .arg(2000 + dateText.right(2).toInt())
+                    .arg(FirstStorableYear)
+                    .arg(LastStorableYear)
+                    .arg(FirstStorableYear % 100, 2, 10, QChar(u'0'))
+                    .arg(LastStorableYear % 100));
+        }
         if (!date)
             throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(dateText));
         image.manufactureDate = date;
     }
     WriteServiceParams();
+    shownState = fieldState();
 }
 
 void TModPars::btDefClick()
@@ -196,6 +245,10 @@ void TModPars::edManufExit()
     if (!ui->edManuf->isModified() || ui->edManuf->hasAcceptableInput())
         return;
     QApplication::beep();
+    // A click on a button of this dialog moved the focus: the refusal cancels that click.
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    if (button && button->window() == this)
+        interruptedButton = button;
     // Taken back once the focus change in progress has finished.
     QMetaObject::invokeMethod(
         this,
@@ -203,12 +256,21 @@ void TModPars::edManufExit()
             ui->edManuf->setFocus();
             ShowTopLevelError(
                 QStringLiteral("Invalid input value.  Use escape key to abandon changes"));
+            // A release the error box kept from the button never comes: stop waiting for it.
+            if (interruptedButton)
+                interruptedButton->setDown(false);
+            interruptedButton = nullptr;
         },
         Qt::QueuedConnection);
 }
 
 bool TModPars::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == interruptedButton && event->type() == QEvent::MouseButtonRelease) {
+        interruptedButton->setDown(false);
+        interruptedButton = nullptr;
+        return true;
+    }
     if (watched == ui->edNumber && event->type() == QEvent::KeyPress)
         return edNumberKeyPress(static_cast<const QKeyEvent &>(*event));
     if (watched == ui->edManuf) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QPointer>
+#include <QStringList>
 
 class QKeyEvent;
 
@@ -18,6 +21,10 @@ public:
     explicit TModPars(QWidget *parent = nullptr);
     ~TModPars() override;
 
+    // Escape and the title bar's close button: what was typed and not written is lost, so a
+    // changed field asks first.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -32,8 +39,15 @@ private:
     // A changed manufacture date must keep its year digits; the focus is taken back otherwise.
     void edManufExit();
 
+    // What the fields hold, to tell whether anything was typed since they were last filled.
+    QStringList fieldState() const;
+
     Ui::TModPars *ui;
     QString manufOnEnter;
+    QStringList shownState;
+    // The button whose click a refused exit from the date field interrupted: its release is
+    // swallowed, so that the click does nothing beside the field's own error.
+    QPointer<QAbstractButton> interruptedButton;
 };
 
 extern TModPars *ModPars;

@@ -1,6 +1,7 @@
 #include "trend/recordercontrol.h"
 
 #include "common/guard.h"
+#include "common/plaintip.h"
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
 
@@ -22,12 +23,13 @@ constexpr int MaxNameWidth = 240;
 TRecorderControl::TRecorderControl(QWidget *owner)
     : QObject(owner)
     , owner(owner)
-    , command(new QAction(QStringLiteral("Запись в файл…"), this))
+    , command(new QAction(QStringLiteral("&Запись в файл…"), this))
     , label(new QLabel(owner))
 {
     command->setObjectName(QStringLiteral("miRecord"));
     command->setCheckable(true);
     label->setObjectName(QStringLiteral("lbRecord"));
+    label->setTextFormat(Qt::PlainText);
     label->hide();
     ConnectGuarded(command, &QAction::toggled, this,
                    [this] { miRecordClick(command->isChecked()); });
@@ -72,7 +74,7 @@ void TRecorderControl::ShowProgress()
     const QString name = label->fontMetrics().elidedText(QFileInfo(csv.path()).fileName(),
                                                          Qt::ElideMiddle, MaxNameWidth);
     label->setText(QStringLiteral("Запись: %1, строк: %2").arg(name).arg(csv.lines()));
-    label->setToolTip(QDir::toNativeSeparators(csv.path()));
+    label->setToolTip(PlainToolTip(QDir::toNativeSeparators(csv.path())));
 }
 
 void TRecorderControl::RecorderFailed(const QString &reason)

@@ -10,9 +10,11 @@
 #include "tempexecutable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +34,10 @@ private slots:
     void stayOnTopFollowsCheckBox();
     void uncaughtLinkErrorReachesTopLevelDisplay();
     void trendMadeAtFirstOpeningWithEveryPoll();
+    void menuBarOpensFromTheKeyboard_data();
+    void menuBarOpensFromTheKeyboard();
+    void portLineSaysWhenTheDeviceIsGone_data();
+    void portLineSaysWhenTheDeviceIsGone();
 };
 
 namespace {
@@ -63,6 +69,12 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// A link library that describes its failures, as ours does: it has no more to say here.
+int32_t KALVEX_CALL noFailureDescription(KalvexFailure *)
+{
+    return 0;
+}
 
 QStringList menuItems(const QMenu *menu)
 {
@@ -96,10 +108,10 @@ void TestMainWindow::menuHasEveryItemInOrder()
                             "miHART_Params=Параметры HART-модема ...", "-",
                             "miReset=Рестарт модуля", "-", "miCalib=Калибровка..." }));
     QCOMPARE(menuItems(bar->actions()[1]->menu()),
-             (QStringList { "miComPars=Настройки...", "-", "miBusScan=Поиск модулей…",
-                            "miTrafficMonitor=Журнал обмена…" }));
+             (QStringList { "miComPars=Настройки...", "-", "miBusScan=&Поиск модулей…",
+                            "miTrafficMonitor=&Журнал обмена…" }));
     QCOMPARE(menuItems(bar->actions()[2]->menu()),
-             (QStringList { "miTrend=Тренд", "miRecord=Запись в файл…" }));
+             (QStringList { "miTrend=&Тренд", "miRecord=&Запись в файл…" }));
     QVERIFY(window.findChild<QAction *>(QStringLiteral("miReset"))->isEnabled());
     QVERIFY(window.findChild<QAction *>(QStringLiteral("miComPars"))->isEnabled());
     QVERIFY(boxes.shown.isEmpty());
@@ -279,6 +291,86 @@ void TestMainWindow::trendMadeAtFirstOpeningWithEveryPoll()
         drawn.append(point.current);
     QCOMPARE(drawn, currents);
     QVERIFY(boxes.shown.isEmpty());
+}
+
+void TestMainWindow::menuBarOpensFromTheKeyboard_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // pressed and released in turn; a negative: held
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("F10") << QList<int> { Qt::Key_F10 } << true;
+    QTest::newRow("Alt alone") << QList<int> { Qt::Key_Alt } << true;
+    QTest::newRow("Alt with another key") << QList<int> { -Qt::Key_Alt, Qt::Key_X } << false;
+    QTest::newRow("Tab") << QList<int> { Qt::Key_Tab } << false;
+}
+
+void TestMainWindow::menuBarOpensFromTheKeyboard()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, opens);
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    TfrmMain window;
+    QVERIFY(ShowMainWindow(window));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+
+    for (int key : keys) {
+        if (key < 0) {
+            QTest::keyPress(focus, Qt::Key(-key), Qt::AltModifier);
+            continue;
+        }
+        const Qt::KeyboardModifiers held
+            = keys.first() < 0 || key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
+        QTest::keyPress(focus, Qt::Key(key), held);
+        QTest::keyRelease(focus, Qt::Key(key), key == Qt::Key_Alt ? Qt::NoModifier : held);
+    }
+    if (keys.first() < 0)
+        QTest::keyRelease(focus, Qt::Key(-keys.first()), Qt::NoModifier);
+
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QCOMPARE(menu != nullptr, opens);
+    if (menu) {
+        QCOMPARE(menu->title(), QStringLiteral("Команды"));
+        menu->close();
+    }
+}
+
+void TestMainWindow::portLineSaysWhenTheDeviceIsGone_data()
+{
+    QTest::addColumn<bool>("ourLibrary");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("whileFailing");
+    const QString open = QStringLiteral("Открыт COM1  19200 бод Even Адрес 1");
+    const QString gone = QStringLiteral("Нет устройства COM1  19200 бод Even Адрес 1");
+    QTest::newRow("device gone") << true << 20 << gone;
+    QTest::newRow("no answer") << true << 14 << open;
+    QTest::newRow("code 20 of another library") << false << 20 << open;
+}
+
+void TestMainWindow::portLineSaysWhenTheDeviceIsGone()
+{
+    QFETCH(bool, ourLibrary);
+    QFETCH(int, code);
+    QFETCH(QString, whileFailing);
+    TempExecutable exe;
+    ModuleFixture module;
+    MessageBoxes boxes;
+    if (ourLibrary)
+        BindLinkFailureDescription(&noFailureDescription);
+    TfrmMain window;
+    QVERIFY(ShowMainWindow(window));
+    TPollPanel *poll = window.pollPanel();
+    poll->chbPoll()->click();
+
+    // Three tries of the poll, then the two probes of the supervision step that follows.
+    module.link.failNext(5, code);
+    poll->tmPollTimer();
+    QCOMPARE(portLine(window), whileFailing);
+
+    // The device back: the next good access says so.
+    poll->tmLinkTimer();
+    QCOMPARE(portLine(window), QStringLiteral("Открыт COM1  19200 бод Even Адрес 1"));
 }
 
 QTEST_MAIN(TestMainWindow)

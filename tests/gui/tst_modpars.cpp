@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 
 // The service parameters dialog against the in-process module, with the test's own password.
@@ -50,6 +51,12 @@ private slots:
     void alphaPreset();
     void manufactureDateNeedsItsYear();
     void untouchedBlankDateLetsTheFocusGo();
+    void displayOnlyFieldsReadWell_data();
+    void displayOnlyFieldsReadWell();
+    void refusedDateExitCancelsTheClick_data();
+    void refusedDateExitCancelsTheClick();
+    void escapeAsksWhenAFieldChanged_data();
+    void escapeAsksWhenAFieldChanged();
     void linkFailureMidwayKeepsEarlierWrites();
     void enterInAFieldWrites();
     void numberTakesDigitsOnly();
@@ -479,20 +486,18 @@ void TestModPars::writeRefused_data()
                               << "31.04.16"
                               << "'31.04.16' is not a valid date and time."
                               << "";
-    QTest::newRow("year 00") << "1"
-                             << "9600"
-                             << "Odd"
-                             << "5"
-                             << "01.01.00"
-                             << "'01.01.00' is not a valid date and time."
-                             << "";
-    QTest::newRow("year 70") << "1"
-                             << "9600"
-                             << "Odd"
-                             << "5"
-                             << "01.01.70"
-                             << "'01.01.70' is not a valid date and time."
-                             << "";
+    // The date word keeps the year in six bits, and 00 marks no date.
+    for (const char *year : { "00", "64", "70", "99" }) {
+        QTest::newRow(qPrintable(QStringLiteral("year %1").arg(year)))
+            << "1"
+            << "9600"
+            << "Odd"
+            << "5" << QStringLiteral("01.01.%1").arg(year)
+            << QStringLiteral("Год изготовления 20%1 модуль сохранить не может: он хранит годы "
+                              "с 2001 по 2063 (в поле — от 01 до 63).")
+                   .arg(year)
+            << "edManuf";
+    }
 }
 
 void TestModPars::writeRefused()
@@ -602,6 +607,141 @@ void TestModPars::manufactureDateNeedsItsYear()
     QCoreApplication::processEvents();
     QVERIFY(!manuf->hasFocus());
     QCOMPARE(boxes->shown.size(), 1);
+}
+
+namespace {
+// The contrast ratio of two colours by their relative luminance, as accessibility guides
+// measure it: 1 for equal colours, 21 for black on white.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &colour) {
+        auto channel = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+            + 0.0722 * channel(colour.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+void TestModPars::displayOnlyFieldsReadWell_data()
+{
+    QTest::addColumn<bool>("unlocked");
+    QTest::addColumn<QString>("field");
+    // Without the password the passport fields are display-only too.
+    for (const char *field : { "edName", "edVer", "edCalibDate" })
+        QTest::addRow("unlocked, %s", field) << true << QString::fromLatin1(field);
+    for (const char *field : { "edName", "edVer", "edCalibDate", "edNumber", "edManuf", "cbAlpha" })
+        QTest::addRow("locked, %s", field) << false << QString::fromLatin1(field);
+}
+
+void TestModPars::displayOnlyFieldsReadWell()
+{
+    QFETCH(bool, unlocked);
+    QFETCH(QString, field);
+    openDialog(unlocked ? Answer::Accept : Answer::Refuse);
+    QWidget *widget = dialog->findChild<QWidget *>(field);
+    QVERIFY(!widget->isEnabled());
+    const QPalette palette = widget->palette();
+    const bool combo = qobject_cast<QComboBox *>(widget);
+    const QColor text
+        = palette.color(QPalette::Disabled, combo ? QPalette::ButtonText : QPalette::Text);
+    const QColor ground
+        = palette.color(QPalette::Disabled, combo ? QPalette::Button : QPalette::Base);
+    QVERIFY2(contrast(text, ground) >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2: %3:1")
+                            .arg(text.name(), ground.name())
+                            .arg(contrast(text, ground), 0, 'f', 2)));
+}
+
+void TestModPars::refusedDateExitCancelsTheClick_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *button : { "btWrite", "btRead", "btDef", "btClose" })
+        QTest::newRow(button) << QString::fromLatin1(button);
+}
+
+void TestModPars::refusedDateExitCancelsTheClick()
+{
+    QFETCH(QString, button);
+    openDialog(Answer::Accept);
+    showDialog();
+    QLineEdit *manuf = edit("edManuf");
+    manuf->setFocus();
+    manuf->home(false);
+    QTest::keyClicks(manuf, QStringLiteral("05041"));
+    const QString halfTyped = manuf->displayText();
+
+    auto *clicked = dialog->findChild<QPushButton *>(button);
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    // The field's own error alone; the click it interrupted did nothing.
+    QCOMPARE(boxes->texts(),
+             QStringList { "Invalid input value.  Use escape key to abandon changes." });
+    QVERIFY(module->transactions().isEmpty());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(manuf->displayText(), halfTyped);
+    QVERIFY(manuf->hasFocus());
+    QVERIFY(!clicked->isDown());
+
+    // Once the field is taken back, the same button answers the next click.
+    QTest::keyClick(manuf, Qt::Key_Escape);
+    boxes->shown.clear();
+    fillLinkSettings(QStringLiteral("5"), QStringLiteral("9600"), QStringLiteral("Odd"));
+    edit("edNumber")->setText(QStringLiteral("5"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btWrite"), Qt::LeftButton);
+    QCOMPARE(boxes->texts(), QStringList { "'  .  .  ' is not a valid date and time." });
+}
+
+void TestModPars::escapeAsksWhenAFieldChanged_data()
+{
+    QTest::addColumn<QString>("typed"); // into the address field; empty: nothing typed
+    QTest::addColumn<bool>("readFirst");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    const int yes = int(platform::MsgResult::Yes);
+    const int no = int(platform::MsgResult::No);
+    QTest::newRow("nothing typed") << "" << false << no << false << true;
+    QTest::newRow("read, nothing typed") << "" << true << no << false << true;
+    QTest::newRow("typed, stay") << "7" << false << no << true << false;
+    QTest::newRow("typed, close") << "7" << false << yes << true << true;
+    QTest::newRow("read, then typed") << "7" << true << no << true << false;
+}
+
+void TestModPars::escapeAsksWhenAFieldChanged()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, readFirst);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    openDialog(Answer::Refuse);
+    showDialog();
+    if (readFirst)
+        click("btRead");
+    boxes->shown.clear();
+    QLineEdit *address = edit("edAdress");
+    address->setFocus();
+    address->home(false);
+    QTest::keyClicks(address, typed);
+    const QString shownBefore = address->text();
+    boxes->answers = { platform::MsgResult(answer) };
+
+    QTest::keyClick(address, Qt::Key_Escape);
+
+    QCOMPARE(boxes->shown.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(boxes->shown[0].text,
+                 QStringLiteral("Изменения не записаны в модуль. Закрыть окно без записи?"));
+        QCOMPARE(boxes->shown[0].defaultButton, platform::MsgResult::No);
+    }
+    QCOMPARE(dialog->isVisible(), !closed);
+    QCOMPARE(address->text(), shownBefore);
 }
 
 void TestModPars::untouchedBlankDateLetsTheFocusGo()

@@ -34,6 +34,8 @@ private slots:
     void stoppedPollingIsNotResumedLater_data();
     void stoppedPollingIsNotResumedLater();
     void periodField();
+    void periodFieldKeys_data();
+    void periodFieldKeys();
     void periodZeroNeverPolls();
     void activityLampBlinks();
     void lostLinkMarksTheValuesOld();
@@ -44,8 +46,8 @@ private:
         return window->findChild<T *>(QLatin1String(name));
     }
     QString indicatorText() { return control<QLabel>("lbConnectionStatus")->text(); }
-    // Which of the current value and the out-of-range flag look old: hatched, the field with
-    // the time of the read in its tooltip.
+    // Which of the current value, the out-of-range flag, the HART modem state and the first
+    // slave box look old: hatched, with the time of the read in their tooltips.
     QStringList oldLooking()
     {
         QStringList result;
@@ -55,6 +57,15 @@ private:
             result.append(value->objectName());
         if (control<QLabel>("lbInputError")->autoFillBackground())
             result.append(QStringLiteral("lbInputError"));
+        auto *modem = control<QLabel>("lbStatusHART_Modem");
+        if (modem->autoFillBackground()
+            && modem->palette().brush(QPalette::Window).style() == Qt::TexturePattern
+            && !modem->toolTip().isEmpty())
+            result.append(modem->objectName());
+        auto *slave = control<QLineEdit>("edSSE_1");
+        if (slave->palette().brush(QPalette::Base).style() == Qt::TexturePattern
+            && !slave->toolTip().isEmpty())
+            result.append(slave->objectName());
         return result;
     }
     void startWindow();
@@ -351,6 +362,42 @@ void TestPolling::periodField()
     QCOMPARE(poll->tmPoll.interval(), 250);
 }
 
+void TestPolling::periodFieldKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("stopsPolling");
+    const int none = Qt::NoModifier;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << none << false;
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << none << false;
+    QTest::newRow("Left") << int(Qt::Key_Left) << none << false;
+    QTest::newRow("End") << int(Qt::Key_End) << none << false;
+    QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Control alone") << int(Qt::Key_Control) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << false;
+    QTest::newRow("digit") << int(Qt::Key_5) << none << true;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << true;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << true;
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier) << true;
+}
+
+void TestPolling::periodFieldKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, stopsPolling);
+    startWindow();
+    auto *period = control<QLineEdit>("edPoll");
+    poll->chbPoll()->click();
+    period->setFocus();
+    QVERIFY(poll->chbPoll()->isChecked());
+
+    QTest::keyClick(period, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(poll->chbPoll()->isChecked(), !stopsPolling);
+    QCOMPARE(poll->tmPoll.enabled(), !stopsPolling);
+}
+
 void TestPolling::periodZeroNeverPolls()
 {
     startWindow();
@@ -395,7 +442,7 @@ void TestPolling::lostLinkMarksTheValuesOld()
     module->poke(RegCurrentValue, 12345);
     startWindow();
     auto *value = control<QLineEdit>("edInputCurrent");
-    const QStringList bothOld { "edInputCurrent", "lbInputError" };
+    const QStringList allOld { "edInputCurrent", "lbInputError", "lbStatusHART_Modem", "edSSE_1" };
     poll->chbPoll()->click();
     poll->tmPollTimer();
     QCOMPARE(value->text(), QStringLiteral("12345"));
@@ -405,21 +452,30 @@ void TestPolling::lostLinkMarksTheValuesOld()
     module->command("silence on");
     module->poke(RegCurrentValue, 13000);
     poll->tmPollTimer();
-    QCOMPARE(oldLooking(), bothOld);
+    QCOMPARE(oldLooking(), allOld);
     QCOMPARE(value->text(), QStringLiteral("12345"));
     QCOMPARE(control<QLabel>("lbInputError")->palette().color(QPalette::WindowText),
              QColor(255, 0, 0));
     QVERIFY2(value->toolTip().contains(QStringLiteral("05.03.2025 14:07:09")),
              qPrintable(value->toolTip()));
+    QCOMPARE(control<QLineEdit>("edSSE_1")->toolTip(), value->toolTip());
+    QCOMPARE(control<QLabel>("lbStatusHART_Modem")->toolTip(), value->toolTip());
+    // The slave boxes keep the colour of their last read under the hatching.
+    QCOMPARE(control<QLineEdit>("edSSE_1")
+                 ->palette()
+                 .brush(QPalette::Base)
+                 .textureImage()
+                 .pixelColor(0, 0),
+             QColor(192, 220, 192));
     now = pollAt.addSecs(2);
     poll->tmLinkTimer();
-    QCOMPARE(oldLooking(), bothOld);
+    QCOMPARE(oldLooking(), allOld);
 
     // Back: the values shown are still those read before the loss, until the resumed poll.
     module->command("silence off");
     poll->tmLinkTimer();
     QVERIFY(poll->chbPoll()->isChecked());
-    QCOMPARE(oldLooking(), bothOld);
+    QCOMPARE(oldLooking(), allOld);
     QCOMPARE(value->text(), QStringLiteral("12345"));
     poll->tmPollTimer();
     QCOMPARE(oldLooking(), QStringList {});

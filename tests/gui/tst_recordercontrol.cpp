@@ -103,7 +103,7 @@ void TestRecorderControl::recordsWhileChecked()
     const QString path = dir.filePath(QStringLiteral("poll.csv"));
     choose(path);
     QAction *command = control->action();
-    QCOMPARE(command->text(), QStringLiteral("Запись в файл…"));
+    QCOMPARE(command->text(), QStringLiteral("&Запись в файл…"));
     QVERIFY(command->isCheckable());
 
     poll(1000); // before the start: not recorded

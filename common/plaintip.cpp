@@ -1,0 +1,6 @@
+#include "common/plaintip.h"
+
+QString PlainToolTip(const QString &text)
+{
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
