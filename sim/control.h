@@ -3,11 +3,13 @@
 //   silence on|off        exception CODE N      garbage N      crc N      delay MS
 //   late MS N             clear
 //   input MA              adc-error on|off      checksum-error on|off
+//   input-error GAIN OFFSET_MA                  noise UA
 //   hart-slaves LIST      (addresses 0..15 separated by commas, or "none")
 //   get REG               set REG VALUE         unset REG      restart-time MS      save
 // Numbers are decimal or 0x-prefixed hexadecimal. `set` stores past the access rules and
 // triggers nothing; on a live register (768, 1024..1026) it pins the value until `unset`.
-// `clear` ends every fault.
+// `clear` ends every fault. `input-error` and `noise` set the error of the input stage that a
+// calibration corrects (gain 1, offset 0 and noise 0 are an ideal input).
 #pragma once
 
 #include "sim/faults.h"
