@@ -20,6 +20,7 @@
 #include "monitor/operatingparams.h"
 #include "monitor/pollpanel.h"
 #include "service/aboutbox.h"
+#include "service/accuracycheck.h"
 #include "service/calibrationpassword.h"
 #include "service/frmcalibrate.h"
 #include "service/modpars.h"
@@ -68,6 +69,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     ConnectGuarded(ui->miComPars, &QAction::triggered, this, &TfrmMain::miComParsClick);
     ConnectGuarded(ui->miReset, &QAction::triggered, this, &TfrmMain::miResetClick);
     ConnectGuarded(ui->miCalib, &QAction::triggered, this, &TfrmMain::miCalibClick);
+    ConnectGuarded(ui->miAccuracyCheck, &QAction::triggered, this, &TfrmMain::miAccuracyCheckClick);
     ConnectGuarded(ui->miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
     ConnectGuarded(ui->miBusScan, &QAction::triggered, this, &TfrmMain::miBusScanClick);
     ConnectGuarded(ui->miTrafficMonitor, &QAction::triggered, this,
@@ -197,6 +199,11 @@ void TfrmMain::miCalibClick()
     // A calibration sets the operating parameters of its own; the panel shows what is in force.
     if (moduleChanged)
         ui->gbDataInfo_ch1->RefreshOperatingParams();
+}
+
+void TfrmMain::miAccuracyCheckClick()
+{
+    ShowModalDialog(AccuracyCheck, this);
 }
 
 void TfrmMain::miAboutClick()

@@ -41,6 +41,7 @@ private:
     void miComParsClick();
     void miResetClick();
     void miCalibClick();
+    void miAccuracyCheckClick();
     void miAboutClick();
     void miBusScanClick();
     void miTrafficMonitorClick();
