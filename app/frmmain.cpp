@@ -11,14 +11,19 @@
 #include "hart/hartcommand.h"
 #include "hart/hartpanel.h"
 #include "hart/hartparams.h"
+#include "link/commerror.h"
 #include "link/linklibrary.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
 #include "link/registeraccess.h"
+#include "link/serviceparams.h"
 #include "monitor/connectionstatus.h"
 #include "monitor/modulestatus.h"
 #include "monitor/operatingparams.h"
 #include "monitor/pollpanel.h"
+#include "records/historywindow.h"
+#include "records/recorder.h"
+#include "records/recordsink.h"
 #include "service/aboutbox.h"
 #include "service/accuracycheck.h"
 #include "service/calibrationpassword.h"
@@ -29,6 +34,7 @@
 
 #include "ui_frmmain.h"
 
+#include <QInputDialog>
 #include <QLabel>
 #include <QScreen>
 #include <QWindow>
@@ -43,6 +49,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     , portLine(new QLabel(this))
     , trend(new TTrendWindow(this))
     , recorder(new TRecorderControl(this))
+    , history(new Recorder(ReadRecordsConfig(SettingsFileName()), DefaultQueueFile(), this))
+    , historyLine(new QLabel(this))
 {
     frmMain = this;
     ui->setupUi(this);
@@ -62,6 +70,19 @@ TfrmMain::TfrmMain(QWidget *parent)
                        } });
     ui->miMeasure->addAction(recorder->action());
     ui->StatusBar1->addPermanentWidget(recorder->statusLabel());
+    historyLine->setObjectName(QStringLiteral("HistoryStatus"));
+    historyLine->setTextFormat(Qt::PlainText);
+    historyLine->setText(history->statusText());
+    ui->StatusBar1->addPermanentWidget(historyLine);
+    connect(history, &Recorder::statusChanged, historyLine, &QLabel::setText);
+    history->setPasswordAsk([this](const QString &place) -> std::optional<QString> {
+        bool ok = false;
+        const QString password = QInputDialog::getText(
+            this, QStringLiteral("История модулей"),
+            QStringLiteral("Пароль базы данных %1:").arg(place), QLineEdit::Password, {}, &ok);
+        return ok ? std::optional(password) : std::nullopt;
+    });
+    SetRecordSink([this](const RecordEvent &event) { history->record(event); });
 
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);
     ConnectGuarded(ui->miModPars, &QAction::triggered, this, &TfrmMain::miModParsClick);
@@ -70,6 +91,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     ConnectGuarded(ui->miReset, &QAction::triggered, this, &TfrmMain::miResetClick);
     ConnectGuarded(ui->miCalib, &QAction::triggered, this, &TfrmMain::miCalibClick);
     ConnectGuarded(ui->miAccuracyCheck, &QAction::triggered, this, &TfrmMain::miAccuracyCheckClick);
+    ConnectGuarded(ui->miHistory, &QAction::triggered, this, &TfrmMain::miHistoryClick);
     ConnectGuarded(ui->miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
     ConnectGuarded(ui->miBusScan, &QAction::triggered, this, &TfrmMain::miBusScanClick);
     ConnectGuarded(ui->miTrafficMonitor, &QAction::triggered, this,
@@ -85,6 +107,7 @@ TfrmMain::TfrmMain(QWidget *parent)
 
 TfrmMain::~TfrmMain()
 {
+    SetRecordSink({});
     SetLinkStateSink({});
     delete ui;
     if (frmMain == this)
@@ -204,6 +227,26 @@ void TfrmMain::miCalibClick()
 void TfrmMain::miAccuracyCheckClick()
 {
     ShowModalDialog(AccuracyCheck, this);
+}
+
+void TfrmMain::miHistoryClick()
+{
+    if (!historyWindow)
+        historyWindow = new THistoryWindow(*history, this);
+    // The module on the link is the one the engineer most likely asks about.
+    std::optional<ModuleIdentity> current;
+    if (ui->gbConnectionStatus->linkUp) {
+        try {
+            ReadModuleIdentity();
+            current = IdentityFromImage();
+        } catch (const ECommError &) {
+            // The indicator tells it; the window opens all the same.
+        }
+    }
+    historyWindow->reload(current);
+    historyWindow->show();
+    historyWindow->raise();
+    historyWindow->activateWindow();
 }
 
 void TfrmMain::miAboutClick()

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 
 class QLabel;
+class Recorder;
+class THistoryWindow;
 class TPollPanel;
 class TRecorderControl;
 class TTrendWindow;
@@ -42,6 +44,7 @@ private:
     void miResetClick();
     void miCalibClick();
     void miAccuracyCheckClick();
+    void miHistoryClick();
     void miAboutClick();
     void miBusScanClick();
     void miTrafficMonitorClick();
@@ -52,6 +55,10 @@ private:
     // Fed by every poll from the start, so that opening the trend shows the loop's past too.
     TTrendWindow *trend;
     TRecorderControl *recorder;
+    // The module history: every check, calibration and parameter write, kept from here.
+    Recorder *history;
+    QLabel *historyLine;
+    THistoryWindow *historyWindow = nullptr;
     bool startupQueued = false;
     bool formShown = false;
 };
