@@ -82,7 +82,18 @@ TfrmMain::TfrmMain(QWidget *parent)
             QStringLiteral("Пароль базы данных %1:").arg(place), QLineEdit::Password, {}, &ok);
         return ok ? std::optional(password) : std::nullopt;
     });
-    SetRecordSink([this](const RecordEvent &event) { history->record(event); });
+    SetRecordSink([this](const RecordEvent &event) {
+        // The module operation that made the event has finished and goes on: a history that
+        // can keep it nowhere is told after it, not in its middle.
+        try {
+            history->record(event);
+        } catch (const Exception &error) {
+            const QString text
+                = QStringLiteral("Запись не сохранена в истории модулей: ") + error.message();
+            QMetaObject::invokeMethod(
+                this, [text] { ShowTopLevelError(text); }, Qt::QueuedConnection);
+        }
+    });
 
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);
     ConnectGuarded(ui->miModPars, &QAction::triggered, this, &TfrmMain::miModParsClick);

@@ -9,9 +9,10 @@
 #include "link/modbusparams.h"
 #include "link/moduleimage.h"
 #include "link/servicecodes.h"
-#include "platform/clock.h"
-#include "service/password.h"
 #include "link/serviceparams.h"
+#include "platform/clock.h"
+#include "records/recordsink.h"
+#include "service/password.h"
 
 #include "ui_modpars.h"
 
@@ -170,6 +171,7 @@ void TModPars::btWriteClick()
         image.manufactureDate = date;
     }
     WriteServiceParams();
+    RecordServiceWrite();
 }
 
 void TModPars::btDefClick()
