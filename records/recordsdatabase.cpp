@@ -137,16 +137,18 @@ void RecordsDatabase::open()
 qint64 RecordsDatabase::insert(const RecordEvent &e)
 {
     QSqlDatabase connection = db();
+    // A module without a series letter has an empty letter, never a NULL that no key matches.
+    const QString letter = e.module.letter.isEmpty() ? QStringLiteral("") : e.module.letter;
     WriteTransaction transaction(connection);
     RunSql(connection,
            QStringLiteral("INSERT INTO modules (type_code, letter, number) VALUES (:t, :l, :n) "
                           "ON CONFLICT (type_code, letter, number) DO NOTHING"),
-           { { "t", e.module.typeCode }, { "l", e.module.letter }, { "n", e.module.number } });
-    QSqlQuery module = RunSql(
-        connection,
-        QStringLiteral(
-            "SELECT id FROM modules WHERE type_code = :t AND letter = :l AND number = :n"),
-        { { "t", e.module.typeCode }, { "l", e.module.letter }, { "n", e.module.number } });
+           { { "t", e.module.typeCode }, { "l", letter }, { "n", e.module.number } });
+    QSqlQuery module
+        = RunSql(connection,
+                 QStringLiteral(
+                     "SELECT id FROM modules WHERE type_code = :t AND letter = :l AND number = :n"),
+                 { { "t", e.module.typeCode }, { "l", letter }, { "n", e.module.number } });
     module.next();
     const qint64 moduleId = module.value(0).toLongLong();
     module.finish();

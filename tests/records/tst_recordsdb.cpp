@@ -36,7 +36,8 @@ ModuleIdentity module(const char *letter, quint16 number)
     ModuleIdentity m;
     m.typeCode = 18;
     m.typeText = QStringLiteral("VK (7)280");
-    m.letter = QString::fromLatin1(letter);
+    // No letter is the null text ModuleImage gives for it.
+    m.letter = *letter ? QString::fromLatin1(letter) : QString();
     m.number = number;
     m.version = QStringLiteral("01.02");
     m.manufactured = QDate(2024, 3, 5);
