@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace {
@@ -127,20 +128,23 @@ void THistoryWindow::sgModulesSelect()
         model->setEvents({});
         return;
     }
-    model->setEvents(recorder.database().events(modules[row].moduleId));
+    model->setEvents(recorder.database().events(modules[row].moduleId, false));
     ui->tvEvents->scrollToBottom();
 }
 
 QList<RecordEvent> THistoryWindow::selectedEvents() const
 {
-    QList<RecordEvent> events;
-    const QModelIndexList rows = ui->tvEvents->selectionModel()->selectedRows();
-    for (const QModelIndex &index : rows)
-        events.append(model->event(index.row()));
-    std::sort(events.begin(), events.end(), [](const RecordEvent &a, const RecordEvent &b) {
-        return a.at < b.at || (a.at == b.at && a.id < b.id);
-    });
-    return events.isEmpty() ? model->events() : events;
+    const int module = ui->sgModules->currentRow();
+    if (module < 0 || module >= modules.size())
+        return {};
+    // The list holds no payloads: the export reads the module's events whole.
+    QSet<qint64> wanted;
+    for (const QModelIndex &index : ui->tvEvents->selectionModel()->selectedRows())
+        wanted.insert(model->event(index.row()).id);
+    QList<RecordEvent> events = recorder.database().events(modules[module].moduleId);
+    if (!wanted.isEmpty())
+        events.removeIf([&wanted](const RecordEvent &e) { return !wanted.contains(e.id); });
+    return events;
 }
 
 void THistoryWindow::btCertificateClick()
@@ -148,7 +152,11 @@ void THistoryWindow::btCertificateClick()
     const QModelIndex current = ui->tvEvents->currentIndex();
     if (!current.isValid())
         throw Exception(QStringLiteral("Выберите событие, протокол которого нужен"));
-    const RecordEvent &e = model->event(current.row());
+    const std::optional<RecordEvent> stored
+        = recorder.database().event(model->event(current.row()).id);
+    if (!stored)
+        throw Exception(QStringLiteral("Запись больше не найдена в истории"));
+    const RecordEvent &e = *stored;
     platform::SaveFileRequest request;
     request.owner = this;
     request.caption = QStringLiteral("Сохранить протокол");

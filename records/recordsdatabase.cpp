@@ -35,7 +35,8 @@ RecordEvent eventFromRow(const QSqlQuery &q)
     e.operatorName = q.value(11).toString();
     e.instrument = q.value(12).toString();
     e.verdict = q.value(13).toString();
-    e.payload = QJsonDocument::fromJson(q.value(14).toString().toUtf8()).object();
+    if (const QString payload = q.value(14).toString(); !payload.isEmpty())
+        e.payload = QJsonDocument::fromJson(payload.toUtf8()).object();
     return e;
 }
 
@@ -220,14 +221,16 @@ QList<ModuleSummary> RecordsDatabase::modules()
     return list;
 }
 
-QList<RecordEvent> RecordsDatabase::events(qint64 moduleId)
+QList<RecordEvent> RecordsDatabase::events(qint64 moduleId, bool payloads)
 {
     QSqlDatabase connection = db();
+    QString columns = EventColumns;
+    if (!payloads)
+        columns.replace(QStringLiteral("e.payload"), QStringLiteral("''"));
     const QString sql
         = QStringLiteral("SELECT %1 FROM events e JOIN modules m ON m.id = "
                          "e.module_id %2 ORDER BY e.at_utc, e.id")
-              .arg(EventColumns,
-                   moduleId ? QStringLiteral("WHERE e.module_id = :module") : QString());
+              .arg(columns, moduleId ? QStringLiteral("WHERE e.module_id = :module") : QString());
     QSqlQuery q
         = moduleId ? RunSql(connection, sql, { { "module", moduleId } }) : RunSql(connection, sql);
     QList<RecordEvent> list;

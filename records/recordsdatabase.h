@@ -55,8 +55,9 @@ public:
     qint64 insert(const RecordEvent &event);
 
     QList<ModuleSummary> modules();
-    // One module's events in time order, or all events when moduleId is 0.
-    QList<RecordEvent> events(qint64 moduleId = 0);
+    // One module's events in time order, or all events when moduleId is 0. A list to look at
+    // can leave the payloads out: reading them costs most of a long history's time.
+    QList<RecordEvent> events(qint64 moduleId = 0, bool payloads = true);
     std::optional<RecordEvent> event(qint64 id);
 
 private:
