@@ -2,6 +2,7 @@
 #include "platform/filedialog.h"
 #include "records/recordsink.h"
 #include "service/accuracycheck.h"
+#include "service/frmcalibrate.h"
 
 #include "messageboxes.h"
 #include "modulefixture.h"
@@ -33,6 +34,7 @@ private slots:
     void pointsFollowTheModuleMode();
     void fieldsAreRememberedAndChecked();
     void protocolSavedFromMemory();
+    void failsAsFoundPassesAfterCalibration();
 
 private:
     template<typename T> T *child(const char *name) { return dialog->findChild<T *>(name); }
@@ -254,6 +256,44 @@ void TestAccuracyCheck::protocolSavedFromMemory()
     QFile pdf(path);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
+}
+
+// The module's input stage is off by 0.4 % and 30 µA: the check fails; the calibration wizard
+// takes the error out, and the same check passes.
+void TestAccuracyCheck::failsAsFoundPassesAfterCalibration()
+{
+    module->module().setInputError({ 1.004, 0.03, 2.0 });
+    const auto check = [this] {
+        dialog = std::make_unique<TAccuracyCheck>();
+        dialog->show();
+        click("btStart");
+        runAllPoints();
+        return dialog->result();
+    };
+    const std::optional<CheckResult> asFound = check();
+    QVERIFY(asFound);
+    QVERIFY(!asFound->passed());
+
+    TfrmCalibrate wizard;
+    wizard.show();
+    QTest::mouseClick(wizard.findChild<QPushButton *>("btStart_Prev"), Qt::LeftButton);
+    // Leaving steps 1..4 reads the input at 1 mA, 20 mA, and while the output carries 1 and 20.
+    for (double ma : { 1.0, 20.0, 1.0, 20.0, 20.0 }) {
+        module->module().setInputCurrent(ma);
+        QTest::mouseClick(wizard.findChild<QPushButton *>("btClose_Next"), Qt::LeftButton);
+    }
+    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join(u'|')));
+    QCOMPARE(int(wizard.Step), 6);
+
+    const std::optional<CheckResult> asLeft = check();
+    QVERIFY(asLeft);
+    // The calibration leaves the input in "0 .. 20 мА".
+    QCOMPARE(asLeft->points.first().nominalMa, 0.0);
+    QVERIFY2(asLeft->passed(),
+             qPrintable(QString::number(asLeft->largestDeviation()->deviationUa)));
+    QCOMPARE(recorded.size(), 2);
+    QCOMPARE(recorded[0].verdict, QStringLiteral("FAIL"));
+    QCOMPARE(recorded[1].verdict, QStringLiteral("PASS"));
 }
 
 QTEST_MAIN(TestAccuracyCheck)
