@@ -54,7 +54,62 @@ QString toleranceText(const CheckSetup &s)
         .arg(number(s.tolerance, 3), number(ToleranceUa(s), 1));
 }
 
-QString checkHtml(const QString &title, const CheckResult &check)
+QString wordText(int word)
+{
+    return QStringLiteral("0x") + QString::number(word, 16).toUpper().rightJustified(4, u'0');
+}
+
+QString calibrationHtml(const QJsonObject &payload)
+{
+    QString html;
+    const QJsonObject readings = payload.value(QStringLiteral("readings")).toObject();
+    if (!readings.isEmpty()) {
+        html += QStringLiteral("<h3>Измерения (регистр 1026 при нейтральных коэффициентах)</h3>");
+        html += Table;
+        for (const char *name : { "R1", "R20", "O1", "O20" })
+            html += row({ QString::fromLatin1(name),
+                          QString::number(readings.value(QLatin1String(name)).toInt()) });
+        html += QStringLiteral("</table>");
+    }
+    const QJsonArray words = payload.value(QStringLiteral("words")).toArray();
+    if (!words.isEmpty()) {
+        QStringList texts;
+        for (const QJsonValue &word : words)
+            texts.append(wordText(word.toInt()));
+        html += QStringLiteral("<h3>Коэффициенты (регистры 8..15)</h3><p>%1</p>")
+                    .arg(texts.join(u' ').toHtmlEscaped());
+    }
+    if (payload.contains(QStringLiteral("asFound")))
+        html += CheckTableHtml(QStringLiteral("Проверка точности до калибровки"),
+                               CheckFromJson(payload.value(QStringLiteral("asFound")).toObject()));
+    if (payload.contains(QStringLiteral("asLeft")))
+        html += CheckTableHtml(QStringLiteral("Проверка точности после калибровки"),
+                               CheckFromJson(payload.value(QStringLiteral("asLeft")).toObject()));
+    return html;
+}
+
+QString valuesHtml(const QJsonObject &payload)
+{
+    QString html = QStringLiteral("<h3>Записанные значения</h3>") + Table;
+    for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
+        html += row({ it.key(), it.value().toVariant().toString() });
+    return html + QStringLiteral("</table>");
+}
+
+QString title(EventKind kind)
+{
+    switch (kind) {
+    case EventKind::Check:
+        return QStringLiteral("Протокол проверки точности модуля ввода-вывода");
+    case EventKind::Calibration:
+        return QStringLiteral("Протокол калибровки модуля ввода-вывода");
+    default:
+        return KindText(kind);
+    }
+}
+} // namespace
+
+QString CheckTableHtml(const QString &title, const CheckResult &check)
 {
     const CheckSetup &s = check.setup;
     QString html = QStringLiteral("<h3>%1</h3>").arg(title.toHtmlEscaped());
@@ -86,61 +141,6 @@ QString checkHtml(const QString &title, const CheckResult &check)
     return html + QStringLiteral("<p><b>Итог: %1</b></p>").arg(verdict.toHtmlEscaped());
 }
 
-QString wordText(int word)
-{
-    return QStringLiteral("0x") + QString::number(word, 16).toUpper().rightJustified(4, u'0');
-}
-
-QString calibrationHtml(const QJsonObject &payload)
-{
-    QString html;
-    const QJsonObject readings = payload.value(QStringLiteral("readings")).toObject();
-    if (!readings.isEmpty()) {
-        html += QStringLiteral("<h3>Измерения (регистр 1026 при нейтральных коэффициентах)</h3>");
-        html += Table;
-        for (const char *name : { "R1", "R20", "O1", "O20" })
-            html += row({ QString::fromLatin1(name),
-                          QString::number(readings.value(QLatin1String(name)).toInt()) });
-        html += QStringLiteral("</table>");
-    }
-    const QJsonArray words = payload.value(QStringLiteral("words")).toArray();
-    if (!words.isEmpty()) {
-        QStringList texts;
-        for (const QJsonValue &word : words)
-            texts.append(wordText(word.toInt()));
-        html += QStringLiteral("<h3>Коэффициенты (регистры 8..15)</h3><p>%1</p>")
-                    .arg(texts.join(u' ').toHtmlEscaped());
-    }
-    if (payload.contains(QStringLiteral("asFound")))
-        html += checkHtml(QStringLiteral("Проверка точности до калибровки"),
-                          CheckFromJson(payload.value(QStringLiteral("asFound")).toObject()));
-    if (payload.contains(QStringLiteral("asLeft")))
-        html += checkHtml(QStringLiteral("Проверка точности после калибровки"),
-                          CheckFromJson(payload.value(QStringLiteral("asLeft")).toObject()));
-    return html;
-}
-
-QString valuesHtml(const QJsonObject &payload)
-{
-    QString html = QStringLiteral("<h3>Записанные значения</h3>") + Table;
-    for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
-        html += row({ it.key(), it.value().toVariant().toString() });
-    return html + QStringLiteral("</table>");
-}
-
-QString title(EventKind kind)
-{
-    switch (kind) {
-    case EventKind::Check:
-        return QStringLiteral("Протокол проверки точности модуля ввода-вывода");
-    case EventKind::Calibration:
-        return QStringLiteral("Протокол калибровки модуля ввода-вывода");
-    default:
-        return KindText(kind);
-    }
-}
-} // namespace
-
 QString CertificateHtml(const RecordEvent &e)
 {
     QString html
@@ -164,7 +164,7 @@ QString CertificateHtml(const RecordEvent &e)
     html += QStringLiteral("</table>");
     switch (e.kind) {
     case EventKind::Check:
-        html += checkHtml(QStringLiteral("Точки проверки"), CheckFromJson(e.payload));
+        html += CheckTableHtml(QStringLiteral("Точки проверки"), CheckFromJson(e.payload));
         break;
     case EventKind::Calibration:
         html += calibrationHtml(e.payload);

@@ -150,7 +150,8 @@ void TestPackage::controlFields()
     QVERIFY2(fields.output.contains(QStringLiteral("Version: " VK_VERSION "\n")),
              qPrintable(fields.output));
     // Computed from the binaries: the widgets for the tool, libmodbus for libkalvex.
-    for (const char *dependency : { "libqt6widgets6", "libqt6gui6", "libmodbus5", "libc6" })
+    for (const char *dependency :
+         { "libqt6widgets6", "libqt6gui6", "libmodbus5", "libc6", "libqt6sql6-sqlite" })
         QVERIFY2(fields.output.contains(QLatin1String(dependency)), qPrintable(fields.output));
 }
 
@@ -159,7 +160,7 @@ void TestPackage::filesWhereTheyBelong()
     QStringList expected { QStringLiteral("libkalvex.so"), QStringLiteral("VK280_View") };
     QStringList commands { QStringLiteral("VK280_View") };
     if (WITH_VK280CTL) {
-        expected << QStringLiteral("vk280ctl");
+        expected << QStringLiteral("vk280ctl") << QStringLiteral("vk280-certificate");
         commands << QStringLiteral("vk280ctl");
     }
     expected.sort();
