@@ -17,11 +17,16 @@
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
 #include "link/registeraccess.h"
+#include "link/serviceparams.h"
 #include "monitor/connectionstatus.h"
 #include "monitor/modulestatus.h"
 #include "monitor/operatingparams.h"
 #include "monitor/pollpanel.h"
+#include "records/historywindow.h"
+#include "records/recorder.h"
+#include "records/recordsink.h"
 #include "service/aboutbox.h"
+#include "service/accuracycheck.h"
 #include "service/calibrationpassword.h"
 #include "service/frmcalibrate.h"
 #include "service/modpars.h"
@@ -31,6 +36,7 @@
 
 #include "ui_frmmain.h"
 
+#include <QInputDialog>
 #include <QLabel>
 #include <QScreen>
 #include <QWindow>
@@ -44,6 +50,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     , ui(new Ui::TfrmMain)
     , portLine(new QLabel(this))
     , recorder(new TRecorderControl(this))
+    , history(new Recorder(ReadRecordsConfig(SettingsFileName()), DefaultQueueFile(), this))
+    , historyLine(new QLabel(this))
 {
     frmMain = this;
     ui->setupUi(this);
@@ -74,6 +82,30 @@ TfrmMain::TfrmMain(QWidget *parent)
     ui->miMeasure->addAction(recorder->action());
     new MenuKeys(ui->MainMenu1);
     ui->StatusBar1->addPermanentWidget(recorder->statusLabel());
+    historyLine->setObjectName(QStringLiteral("HistoryStatus"));
+    historyLine->setTextFormat(Qt::PlainText);
+    historyLine->setText(history->statusText());
+    ui->StatusBar1->addPermanentWidget(historyLine);
+    connect(history, &Recorder::statusChanged, historyLine, &QLabel::setText);
+    history->setPasswordAsk([this](const QString &place) -> std::optional<QString> {
+        bool ok = false;
+        const QString password = QInputDialog::getText(
+            this, QStringLiteral("История модулей"),
+            QStringLiteral("Пароль базы данных %1:").arg(place), QLineEdit::Password, {}, &ok);
+        return ok ? std::optional(password) : std::nullopt;
+    });
+    SetRecordSink([this](const RecordEvent &event) {
+        // The module operation that made the event has finished and goes on: a history that
+        // can keep it nowhere is told after it, not in its middle.
+        try {
+            history->record(event);
+        } catch (const Exception &error) {
+            const QString text
+                = QStringLiteral("Запись не сохранена в истории модулей: ") + error.message();
+            QMetaObject::invokeMethod(
+                this, [text] { ShowTopLevelError(text); }, Qt::QueuedConnection);
+        }
+    });
 
     ConnectGuarded(ui->chbxFormTop, &QCheckBox::toggled, this, &TfrmMain::chbxFormTopClick);
     ConnectGuarded(ui->miModPars, &QAction::triggered, this, &TfrmMain::miModParsClick);
@@ -81,6 +113,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     ConnectGuarded(ui->miComPars, &QAction::triggered, this, &TfrmMain::miComParsClick);
     ConnectGuarded(ui->miReset, &QAction::triggered, this, &TfrmMain::miResetClick);
     ConnectGuarded(ui->miCalib, &QAction::triggered, this, &TfrmMain::miCalibClick);
+    ConnectGuarded(ui->miAccuracyCheck, &QAction::triggered, this, &TfrmMain::miAccuracyCheckClick);
+    ConnectGuarded(ui->miHistory, &QAction::triggered, this, &TfrmMain::miHistoryClick);
     ConnectGuarded(ui->miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
     ConnectGuarded(ui->miBusScan, &QAction::triggered, this, &TfrmMain::miBusScanClick);
     ConnectGuarded(ui->miTrafficMonitor, &QAction::triggered, this,
@@ -96,6 +130,7 @@ TfrmMain::TfrmMain(QWidget *parent)
 
 TfrmMain::~TfrmMain()
 {
+    SetRecordSink({});
     SetLinkStateSink({});
     // Before the ring it draws goes.
     delete trend;
@@ -236,6 +271,31 @@ void TfrmMain::miCalibClick()
     // A calibration sets the operating parameters of its own; the panel shows what is in force.
     if (moduleChanged)
         ui->gbDataInfo_ch1->RefreshOperatingParams();
+}
+
+void TfrmMain::miAccuracyCheckClick()
+{
+    ShowModalDialog(AccuracyCheck, this);
+}
+
+void TfrmMain::miHistoryClick()
+{
+    if (!historyWindow)
+        historyWindow = new THistoryWindow(*history, this);
+    // The module on the link is the one the engineer most likely asks about.
+    std::optional<ModuleIdentity> current;
+    if (ui->gbConnectionStatus->linkUp) {
+        try {
+            ReadModuleIdentity();
+            current = IdentityFromImage();
+        } catch (const ECommError &) {
+            // The indicator tells it; the window opens all the same.
+        }
+    }
+    historyWindow->reload(current);
+    historyWindow->show();
+    historyWindow->raise();
+    historyWindow->activateWindow();
 }
 
 void TfrmMain::miAboutClick()

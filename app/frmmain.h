@@ -5,6 +5,8 @@
 #include <QMainWindow>
 
 class QLabel;
+class Recorder;
+class THistoryWindow;
 class TPollPanel;
 class TRecorderControl;
 class TTrendWindow;
@@ -43,6 +45,8 @@ private:
     void miComParsClick();
     void miResetClick();
     void miCalibClick();
+    void miAccuracyCheckClick();
+    void miHistoryClick();
     void miAboutClick();
     void miBusScanClick();
     void miTrafficMonitorClick();
@@ -61,6 +65,10 @@ private:
     // Made at its first opening: its chart would slow the start.
     TTrendWindow *trend = nullptr;
     TRecorderControl *recorder;
+    // The module history: every check, calibration and parameter write, kept from here.
+    Recorder *history;
+    QLabel *historyLine;
+    THistoryWindow *historyWindow = nullptr;
     bool startupQueued = false;
     bool formShown = false;
 };

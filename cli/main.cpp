@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
+#include "cli/history.h"
 #include "cli/options.h"
 #include "cli/report.h"
 
@@ -18,7 +19,8 @@
 
 namespace {
 // The window's settings file: the one beside the window's executable, which lies beside us.
-void loadWindowSettings()
+// Gives its name.
+QString loadWindowSettings()
 {
     const QFileInfo self(platform::ExecutablePath());
 #ifdef _WIN32
@@ -28,7 +30,9 @@ void loadWindowSettings()
 #endif
     platform::OverrideExecutablePath(self.absolutePath() + u'/' + window);
     LoadModbusParams();
+    const QString file = SettingsFileName();
     platform::OverrideExecutablePath({});
+    return file;
 }
 
 void applyOverrides(const Invocation &invocation)
@@ -80,7 +84,9 @@ int main(int argc, char *argv[])
             return request.defaultButton;
         });
         TrackLinkState();
-        loadWindowSettings();
+        const QString settingsFile = loadWindowSettings();
+        if (IsHistoryCommand(invocation))
+            return int(RunHistoryCommand(invocation, report, settingsFile));
         applyOverrides(invocation);
 
         const Connect connect = [](bool openPort) {

@@ -13,6 +13,7 @@ struct OptionRule
 constexpr OptionRule CommandOptionRules[] = {
     { "integration", true }, { "input", true }, { "output", true }, { "period", true },
     { "csv", true },         { "count", true }, { "all", false },   { "stations", true },
+    { "module", true },      { "pdf", true },
 };
 
 const OptionRule *findCommandOption(const QString &name)
@@ -160,6 +161,11 @@ QString HelpText()
         "  watch --period МС [--csv ФАЙЛ] [--count N]\n"
         "                          опрашивать модуль до SIGINT/SIGTERM (или N раз), строка\n"
         "                          на опрос\n"
+        "  history [--module БУКВА НОМЕР]\n"
+        "                          история модулей: модули с датами калибровки и проверки\n"
+        "                          или события одного модуля с номерами записей\n"
+        "  certificate НОМЕР --pdf ФАЙЛ\n"
+        "                          протокол записи истории в PDF\n"
         "\n"
         "Числа десятичные или шестнадцатеричные (0x1F, $1F). --json: результат и ошибки\n"
         "в JSON, по объекту в строке (и эта справка: {\"help\": текст}).\n"

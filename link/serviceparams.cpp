@@ -39,3 +39,15 @@ void WriteServiceParams()
     // The dialog never prepares an unlocked write without a date.
     UnlockAndWriteRegister(RegManufactureDate, EncodeModuleDate(image.manufactureDate.value()));
 }
+
+void ReadModuleIdentity()
+{
+    TModuleImage &image = ModuleImage;
+    image.typeCode = ReadRegister(RegTypeCode);
+    image.versionText = VersionText(ReadRegister(RegSoftwareVersion));
+    const NumberCode number = DecodeNumberCode(ReadRegister(RegRegistrationNumber));
+    image.numberLetter = number.numberLetter;
+    image.moduleNumber = number.moduleNumber;
+    image.manufactureDate = DecodeModuleDate(ReadRegister(RegManufactureDate));
+    image.typeText = TypeText(image.typeCode);
+}

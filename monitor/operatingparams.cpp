@@ -5,6 +5,7 @@
 #include "link/moduleimage.h"
 #include "link/moduleio.h"
 #include "link/registeraccess.h"
+#include "records/recordsink.h"
 
 #include "ui_operatingparams.h"
 
@@ -58,6 +59,7 @@ void TOperatingParams::btWriteClick()
 {
     try {
         ApplyOperatingParams();
+        RecordOperatingWrite();
         RestartModule();
     } catch (ECommError &error) {
         error.prependMessage(WriteOperatingParamsFailed);

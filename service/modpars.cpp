@@ -12,6 +12,7 @@
 #include "link/serviceparams.h"
 #include "platform/clock.h"
 #include "platform/messagebox.h"
+#include "records/recordsink.h"
 #include "service/password.h"
 
 #include "ui_modpars.h"
@@ -219,6 +220,7 @@ void TModPars::btWriteClick()
     }
     WriteServiceParams();
     shownState = fieldState();
+    RecordServiceWrite();
 }
 
 void TModPars::btDefClick()

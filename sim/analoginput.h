@@ -17,6 +17,18 @@ uint16_t scaledReading(uint16_t raw, double gain, double offset);
 // 20.5 mA, is out of range.
 bool outOfRange(double milliampere, uint16_t inputMode);
 
+// The input stage's own error before the ADC: an uncalibrated module reads `gain` times the loop
+// current plus `offsetMa`, plus noise of up to `noiseUa` either way. The noise follows the
+// module's clock (`now`, ms), so a test sees the same values on every run and a later read sees
+// another value.
+struct InputError
+{
+    double gain = 1.0;
+    double offsetMa = 0.0;
+    double noiseUa = 0.0;
+};
+double sensedMilliampere(double milliampere, const InputError &error, uint64_t now);
+
 inline constexpr double RawAt1mA = 2633.0;
 inline constexpr double RawAt20mA = 52464.0;
 

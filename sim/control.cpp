@@ -70,6 +70,15 @@ std::optional<double> milliampere(const std::string &text)
     return value;
 }
 
+std::optional<double> signedNumber(const std::string &text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc {} || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 const std::string Ok = "ok";
 
 } // namespace
@@ -168,6 +177,24 @@ std::string Control::run(std::string_view line)
         if (!ma)
             return usage("MA");
         module_.setInputCurrent(*ma);
+        return Ok;
+    }
+    if (name == "input-error" || name == "noise") {
+        InputError error = module_.inputError();
+        if (name == "noise") {
+            const auto ua = w.size() == 2 ? milliampere(w[1]) : std::nullopt;
+            if (!ua)
+                return usage("UA");
+            error.noiseUa = *ua;
+        } else {
+            const auto gain = w.size() == 3 ? milliampere(w[1]) : std::nullopt;
+            const auto offset = w.size() == 3 ? signedNumber(w[2]) : std::nullopt;
+            if (!gain || *gain == 0 || !offset)
+                return usage("GAIN OFFSET_MA");
+            error.gain = *gain;
+            error.offsetMa = *offset;
+        }
+        module_.setInputError(error);
         return Ok;
     }
     if (name == "hart-slaves") {

@@ -3,6 +3,7 @@
 //   silence on|off        exception CODE N      garbage N      crc N      delay MS
 //   late MS N             hart-lost-ack N       hart-busy MS|off      clear
 //   input MA              adc-error on|off      checksum-error on|off
+//   input-error GAIN OFFSET_MA                  noise UA
 //   hart-slaves LIST      (addresses 0..15 separated by commas, or "none")
 //   get REG               set REG VALUE         unset REG      restart-time MS      save
 // Numbers are decimal or 0x-prefixed hexadecimal. `set` stores past the access rules and
@@ -11,6 +12,8 @@
 // `hart-busy MS` keeps the modem busy MS after each HART trigger with the previous reply still
 // readable; `hart-lost-ack N` corrupts the replies to the next N trigger writes the module acted
 // on. `clear` ends every fault, these two included.
+// `input-error` and `noise` set the error of the input stage that a
+// calibration corrects (gain 1, offset 0 and noise 0 are an ideal input).
 #pragma once
 
 #include "sim/faults.h"

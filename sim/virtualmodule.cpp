@@ -236,8 +236,8 @@ uint16_t VirtualModule::hartState() const
 uint16_t VirtualModule::currentValue() const
 {
     const auto &c = active_.inputCoefficients;
-    return scaledReading(adcReading(inputMa_), decodeFixed({ c[0], c[1] }),
-                         decodeFixed({ c[2], c[3] }));
+    return scaledReading(adcReading(sensedMilliampere(inputMa_, inputError_, now_)),
+                         decodeFixed({ c[0], c[1] }), decodeFixed({ c[2], c[3] }));
 }
 
 uint16_t VirtualModule::dataFlags() const

@@ -2,6 +2,7 @@
 // Pure: no I/O and no real time, so tests drive it step by step.
 #pragma once
 
+#include "sim/analoginput.h"
 #include "sim/registermap.h"
 #include "sim/reply.h"
 
@@ -45,6 +46,8 @@ public:
     void setInputCurrent(double milliampere) { inputMa_ = milliampere; }
     double inputCurrent() const { return inputMa_; }
     void setAdcError(bool on) { adcError_ = on; }
+    void setInputError(const InputError &error) { inputError_ = error; }
+    const InputError &inputError() const { return inputError_; }
     void setChecksumError(bool on) { checksumError_ = on; }
     void setHartSlaves(uint16_t mask) { regs_[reg::HartSlaveMask] = mask; }
     // A modem like some in the field: busy for `ms` after the trigger, with the previous reply
@@ -108,6 +111,7 @@ private:
     bool armed_ = false;
     double inputMa_ = 12.0;
     bool adcError_ = false;
+    InputError inputError_;
     bool checksumError_ = false;
     uint64_t restartMs_ = DefaultRestartMs;
     uint64_t nvGeneration_ = 0;

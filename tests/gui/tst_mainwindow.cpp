@@ -106,7 +106,8 @@ void TestMainWindow::menuHasEveryItemInOrder()
     QCOMPARE(menuItems(bar->actions()[0]->menu()),
              (QStringList { "miModPars=Служебные параметры модуля...",
                             "miHART_Params=Параметры HART-модема ...", "-",
-                            "miReset=Рестарт модуля", "-", "miCalib=Калибровка..." }));
+                            "miReset=Рестарт модуля", "-", "miCalib=Калибровка...",
+                            "miAccuracyCheck=Проверка точности…", "miHistory=История модулей…" }));
     QCOMPARE(menuItems(bar->actions()[1]->menu()),
              (QStringList { "miComPars=Настройки...", "-", "miBusScan=&Поиск модулей…",
                             "miTrafficMonitor=&Журнал обмена…" }));

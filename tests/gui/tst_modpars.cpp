@@ -4,6 +4,7 @@
 #include "link/moduleimage.h"
 #include "monitor/pollpanel.h"
 #include "platform/clock.h"
+#include "records/recordsink.h"
 #include "service/modpars.h"
 #include "service/password.h"
 
@@ -34,6 +35,8 @@ private slots:
     void cleanup();
     void startsBlankWithTheFocusOnTheAddress();
     void withoutPasswordWritesOnlyTheLinkSettings();
+    void writeIsRecorded_data();
+    void writeIsRecorded();
     void withPasswordWritesSevenTransactions_data();
     void withPasswordWritesSevenTransactions();
     void passwordAskedUntilAccepted();
@@ -200,6 +203,33 @@ void TestModPars::withoutPasswordWritesOnlyTheLinkSettings()
     QCOMPARE(module->module().peek(258), std::optional<quint16>(1152));
     QCOMPARE(module->module().peek(259), std::optional<quint16>(1));
     QVERIFY(dialog->isVisible() || !dialog->result());
+}
+
+void TestModPars::writeIsRecorded_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("written") << false;
+    QTest::newRow("module silent") << true;
+}
+
+void TestModPars::writeIsRecorded()
+{
+    QFETCH(bool, silent);
+    QList<RecordEvent> recorded;
+    SetRecordSink([&recorded](const RecordEvent &e) { recorded.append(e); });
+    openDialog(Answer::Refuse);
+    fillLinkSettings(QStringLiteral("5"), QStringLiteral("115200"), QStringLiteral("Odd"));
+    if (silent)
+        module->command("silence on");
+    click("btWrite");
+    SetRecordSink({});
+    QCOMPARE(recorded.size(), silent ? 0 : 1);
+    if (silent)
+        return;
+    QCOMPARE(recorded[0].kind, EventKind::ServiceWrite);
+    QCOMPARE(recorded[0].payload.value(QStringLiteral("modbusAddress")).toInt(), 5);
+    QCOMPARE(recorded[0].payload.value(QStringLiteral("modbusBaud")).toInt(), 115200);
+    QCOMPARE(recorded[0].payload.value(QStringLiteral("passportWritten")).toBool(), false);
 }
 
 void TestModPars::withPasswordWritesSevenTransactions_data()

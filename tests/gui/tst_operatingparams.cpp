@@ -1,5 +1,6 @@
 #include "app/frmmain.h"
 #include "link/moduleimage.h"
+#include "records/recordsdatabase.h"
 
 #include "messageboxes.h"
 #include "modulefixture.h"
@@ -29,6 +30,8 @@ private slots:
     void silentModule_data();
     void silentModule();
     void restartCommand();
+    void writeIsRecordedInTheHistory_data();
+    void writeIsRecordedInTheHistory();
     void startUpReadsTheParametersOnce();
 
 private:
@@ -199,6 +202,40 @@ void TestOperatingParams::restartCommand()
     window->findChild<QAction *>(QStringLiteral("miReset"))->trigger();
     QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QVERIFY(module->sleeps.isEmpty());
+}
+
+void TestOperatingParams::writeIsRecordedInTheHistory_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("written") << false;
+    QTest::newRow("module silent") << true;
+}
+
+void TestOperatingParams::writeIsRecordedInTheHistory()
+{
+    QFETCH(bool, silent);
+    ModuleImage.numberLetter = 'B';
+    ModuleImage.moduleNumber = 77;
+    select("rgInputMode", 1);
+    select("rgOutputMode", 2);
+    control<QLineEdit>("edIntegTime")->setText(QStringLiteral("300"));
+    if (silent)
+        module->command("silence on");
+    QTest::mouseClick(control<QPushButton>("btWrite"), Qt::LeftButton);
+
+    RecordsConfig config;
+    config.file = DefaultRecordsFile();
+    RecordsDatabase history(config);
+    history.open();
+    const QList<RecordEvent> events = history.events();
+    QCOMPARE(events.size(), silent ? 0 : 1);
+    if (silent)
+        return;
+    QCOMPARE(events[0].kind, EventKind::OperatingWrite);
+    QCOMPARE(events[0].module.registration(), QStringLiteral("B77"));
+    QCOMPARE(events[0].payload.value(QStringLiteral("integrationTime")).toInt(), 300);
+    QCOMPARE(events[0].payload.value(QStringLiteral("inputMode")).toInt(), 1);
+    QCOMPARE(events[0].payload.value(QStringLiteral("outputMode")).toInt(), 2);
 }
 
 void TestOperatingParams::startUpReadsTheParametersOnce()

@@ -161,8 +161,8 @@ void TestPackage::controlFields()
              qPrintable(fields.output));
     // Computed from the binaries: the widgets for the tool, libmodbus for libkalvex; and Qt's
     // translations, which no binary links.
-    for (const char *dependency :
-         { "libqt6widgets6", "libqt6gui6", "libmodbus5", "libc6", "qt6-translations-l10n" })
+    for (const char *dependency : { "libqt6widgets6", "libqt6gui6", "libmodbus5", "libc6",
+                                    "qt6-translations-l10n", "libqt6sql6-sqlite" })
         QVERIFY2(fields.output.contains(QLatin1String(dependency)), qPrintable(fields.output));
 }
 
@@ -171,7 +171,7 @@ void TestPackage::filesWhereTheyBelong()
     QStringList expected { QStringLiteral("libkalvex.so"), QStringLiteral("VK280_View") };
     QStringList commands { QStringLiteral("VK280_View") };
     if (WITH_VK280CTL) {
-        expected << QStringLiteral("vk280ctl");
+        expected << QStringLiteral("vk280ctl") << QStringLiteral("vk280-certificate");
         commands << QStringLiteral("vk280ctl");
     }
     expected.sort();

@@ -15,6 +15,7 @@ private slots:
     void moduleCommands();
     void hartBusy();
     void setAndUnsetBypassTheAccessRules();
+    void inputStageErrorAndNoise();
     void refusals_data();
     void refusals();
     void save();
@@ -132,6 +133,31 @@ void TestControl::setAndUnsetBypassTheAccessRules()
     QVERIFY(!module->restarting());
 }
 
+// The calibrated module reads the loop in µA; an input stage error shows in the reading until a
+// calibration takes it out, and noise moves the reading with the module's clock only.
+void TestControl::inputStageErrorAndNoise()
+{
+    QCOMPARE(run("input 12"), "ok");
+    QCOMPARE(run("get 1026"), "12000");
+    QCOMPARE(run("input-error 1.01 -0.05"), "ok");
+    const int skewed = run("get 1026").toInt();
+    QVERIFY2(qAbs(skewed - 12070) <= 1, qPrintable(QString::number(skewed)));
+    QCOMPARE(run("noise 20"), "ok");
+    QList<int> values;
+    for (int i = 0; i < 8; ++i) {
+        values.append(run("get 1026").toInt());
+        QCOMPARE(run("get 1026").toInt(), values.last());
+        module->advance(100);
+    }
+    for (int value : values)
+        QVERIFY2(qAbs(value - skewed) <= 21, qPrintable(QString::number(value)));
+    QVERIFY(*std::max_element(values.begin(), values.end())
+            > *std::min_element(values.begin(), values.end()));
+    QCOMPARE(run("noise 0"), "ok");
+    QCOMPARE(run("input-error 1 0"), "ok");
+    QCOMPARE(run("get 1026"), "12000");
+}
+
 void TestControl::refusals_data()
 {
     QTest::addColumn<QString>("line");
@@ -160,6 +186,9 @@ void TestControl::refusals_data()
     QTest::newRow("hart-busy without time") << "hart-busy";
     QTest::newRow("hart-busy in words") << "hart-busy long";
     QTest::newRow("hart-lost-ack without count") << "hart-lost-ack";
+    QTest::newRow("input error gain 0") << "input-error 0 0.1";
+    QTest::newRow("input error without offset") << "input-error 1.01";
+    QTest::newRow("noise negative") << "noise -3";
 }
 
 void TestControl::refusals()

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Makes the tool believe it runs from a fresh temporary folder, so that its settings file and
-// the folder searched for the link library are the test's own.
+// Makes the tool believe it runs from a fresh temporary folder, so that its settings file, the
+// folder searched for the link library and the user's data folder are the test's own.
 class TempExecutable
 {
 public:
@@ -20,4 +20,5 @@ public:
 
 private:
     QTemporaryDir dir;
+    QByteArray dataHome;
 };
