@@ -11,8 +11,10 @@
 namespace platform {
 namespace {
 // Every section the tool reads or writes.
-const QStringList ToolSections { QStringLiteral("[port]"), QStringLiteral("[station]"),
-                                 QStringLiteral("[alpha]"), QStringLiteral("[folders]") };
+const QStringList ToolSections { QStringLiteral("[port]"),        QStringLiteral("[station]"),
+                                 QStringLiteral("[alpha]"),       QStringLiteral("[folders]"),
+                                 QStringLiteral("[calibration]"), QStringLiteral("[accuracycheck]"),
+                                 QStringLiteral("[records]") };
 
 // Enough of a settings file to find its sections; the tool's own file is far smaller.
 constexpr qint64 LookedAtBytes = 1 << 20;
