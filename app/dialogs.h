@@ -6,9 +6,10 @@
 // Shows a dialog modally for one showing: the timers are suspended before it is created and
 // resumed after it has been destroyed, on every way out. `mayOpen` runs once the timers are
 // suspended (a password question): when it gives false no dialog is created. `closed` sees the
-// dialog after its showing, before it is destroyed.
-template<typename Dialog, typename Frame, typename MayOpen, typename Closed>
-void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed closed)
+// dialog after its showing, before it is destroyed; `prepare` sees it before its showing.
+template<typename Dialog, typename Frame, typename MayOpen, typename Closed, typename Prepare>
+void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed closed,
+                     Prepare prepare)
 {
     frame->SuspendTimers();
     struct Resume
@@ -26,8 +27,15 @@ void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed cl
     auto dialog = std::make_unique<Dialog>(frame);
     instance = dialog.get();
     Release release { instance };
+    prepare(*dialog);
     dialog->exec();
     closed(std::as_const(*dialog));
+}
+
+template<typename Dialog, typename Frame, typename MayOpen, typename Closed>
+void ShowModalDialog(Dialog *&instance, Frame *frame, MayOpen mayOpen, Closed closed)
+{
+    ShowModalDialog(instance, frame, mayOpen, closed, [](Dialog &) {});
 }
 
 template<typename Dialog, typename Frame> void ShowModalDialog(Dialog *&instance, Frame *frame)

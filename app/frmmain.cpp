@@ -4,9 +4,11 @@
 #include "app/parcom.h"
 #include "app/portchange.h"
 #include "app/portstate.h"
+#include "app/servicepassword.h"
 #include "app/settings.h"
 #include "common/guard.h"
 #include "diagnostics/busscan/busscan.h"
+#include "diagnostics/registers/registerwindow.h"
 #include "diagnostics/traffic/trafficmonitor.h"
 #include "hart/hartcommand.h"
 #include "hart/hartpanel.h"
@@ -72,6 +74,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     ConnectGuarded(ui->miBusScan, &QAction::triggered, this, &TfrmMain::miBusScanClick);
     ConnectGuarded(ui->miTrafficMonitor, &QAction::triggered, this,
                    &TfrmMain::miTrafficMonitorClick);
+    ConnectGuarded(ui->miRegisters, &QAction::triggered, this, &TfrmMain::miRegistersClick);
     ConnectGuarded(ui->miTrend, &QAction::triggered, this, &TfrmMain::miTrendClick);
 
     FormCreate();
@@ -222,6 +225,13 @@ void TfrmMain::miBusScanClick()
 void TfrmMain::miTrafficMonitorClick()
 {
     ShowTrafficMonitor(this);
+}
+
+void TfrmMain::miRegistersClick()
+{
+    ShowModalDialog(
+        Registers, this, [] { return true; }, [](const TRegisters &) {},
+        [](TRegisters &dialog) { dialog.setPasswordGate(AskServicePassword); });
 }
 
 void TfrmMain::miTrendClick()

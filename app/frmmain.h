@@ -44,6 +44,7 @@ private:
     void miAboutClick();
     void miBusScanClick();
     void miTrafficMonitorClick();
+    void miRegistersClick();
     void miTrendClick();
 
     Ui::TfrmMain *ui;
