@@ -255,7 +255,7 @@ QString DecodedText(const RegisterInfo &info, std::optional<quint16> value)
         break;
     }
     if (info.wizardOnly)
-        return QStringLiteral("только запись (число с фиксированной точкой, мастер калибровки)");
+        return QStringLiteral("только запись (коэффициент, мастер калибровки)");
     if (info.access == RegisterAccess::Write)
         return QStringLiteral("только запись");
     if (!value)

@@ -74,13 +74,19 @@ TRegisters::TRegisters(QWidget *parent)
         cell(ColName, info.name);
         cell(ColBlock, BlockText(info));
         cell(ColAccess, AccessCell(info));
-        cell(ColHex, {});
-        cell(ColDecimal, {});
+        // The widest values, so that the columns are sized for any value read later.
+        cell(ColHex, HexText(0xFFFF));
+        cell(ColDecimal, QString::number(0xFFFF));
         cell(ColDecoded, {});
-        showRow(row);
     }
     ui->sgRegisters->verticalHeader()->hide();
+    ui->sgRegisters->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     ui->sgRegisters->resizeColumnsToContents();
+    // Digits are wider than letters in many fonts: room for the widest hexadecimal word.
+    ui->sgRegisters->setColumnWidth(
+        ColHex, fontMetrics().horizontalAdvance(QStringLiteral("0x00000")) + 12);
+    for (int row = 0; row < int(map.size()); ++row)
+        showRow(row);
     ui->sgRegisters->horizontalHeader()->setStretchLastSection(true);
     ConnectGuarded(ui->btRead, &QPushButton::clicked, this, &TRegisters::btReadClick);
     ConnectGuarded(ui->btWrite, &QPushButton::clicked, this, &TRegisters::btWriteClick);
@@ -106,7 +112,9 @@ void TRegisters::showRow(int row)
     const QString unread = info.access == RegisterAccess::Write ? QStringLiteral("—") : QString();
     ui->sgRegisters->item(row, ColHex)->setText(value ? HexText(*value) : unread);
     ui->sgRegisters->item(row, ColDecimal)->setText(value ? QString::number(*value) : unread);
-    ui->sgRegisters->item(row, ColDecoded)->setText(DecodedText(info, value));
+    QTableWidgetItem *decoded = ui->sgRegisters->item(row, ColDecoded);
+    decoded->setText(DecodedText(info, value));
+    decoded->setToolTip(decoded->text());
 }
 
 void TRegisters::btReadClick()

@@ -147,7 +147,7 @@ void TestRegisterWindow::readGoesByBlocks()
     QCOMPARE(table()->item(rowOf(401), 6)->text(), QStringLiteral("03 00"));
     // Write-only registers are never read and say so.
     QCOMPARE(table()->item(rowOf(9), 6)->text(),
-             QStringLiteral("только запись (число с фиксированной точкой, мастер калибровки)"));
+             QStringLiteral("только запись (коэффициент, мастер калибровки)"));
     QCOMPARE(table()->item(rowOf(1911), 3)->text(), QStringLiteral("W, команда"));
 }
 
