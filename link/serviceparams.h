@@ -11,3 +11,6 @@ void ReadServiceParams();
 // each after its own unlock) only when the passport is unlocked in this run. The module takes
 // the new link settings at its next restart.
 void WriteServiceParams();
+
+// The first half of WriteServiceParams: the station address, speed and parity alone.
+void WriteModuleLinkSettings();
