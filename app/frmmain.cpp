@@ -1,5 +1,6 @@
 #include "app/frmmain.h"
 
+#include "app/configcommands.h"
 #include "app/dialogs.h"
 #include "app/parcom.h"
 #include "app/portchange.h"
@@ -75,6 +76,9 @@ TfrmMain::TfrmMain(QWidget *parent)
     ConnectGuarded(ui->miTrafficMonitor, &QAction::triggered, this,
                    &TfrmMain::miTrafficMonitorClick);
     ConnectGuarded(ui->miRegisters, &QAction::triggered, this, &TfrmMain::miRegistersClick);
+    ConnectGuarded(ui->miConfigSave, &QAction::triggered, this, &TfrmMain::miConfigSaveClick);
+    ConnectGuarded(ui->miConfigCompare, &QAction::triggered, this, &TfrmMain::miConfigCompareClick);
+    ConnectGuarded(ui->miConfigApply, &QAction::triggered, this, &TfrmMain::miConfigApplyClick);
     ConnectGuarded(ui->miTrend, &QAction::triggered, this, &TfrmMain::miTrendClick);
 
     FormCreate();
@@ -232,6 +236,21 @@ void TfrmMain::miRegistersClick()
     ShowModalDialog(
         Registers, this, [] { return true; }, [](const TRegisters &) {},
         [](TRegisters &dialog) { dialog.setPasswordGate(AskServicePassword); });
+}
+
+void TfrmMain::miConfigSaveClick()
+{
+    SaveModuleConfigCommand(*this);
+}
+
+void TfrmMain::miConfigCompareClick()
+{
+    CompareModuleConfigCommand(*this);
+}
+
+void TfrmMain::miConfigApplyClick()
+{
+    ApplyModuleConfigCommand(*this);
 }
 
 void TfrmMain::miTrendClick()

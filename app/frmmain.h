@@ -45,6 +45,9 @@ private:
     void miBusScanClick();
     void miTrafficMonitorClick();
     void miRegistersClick();
+    void miConfigSaveClick();
+    void miConfigCompareClick();
+    void miConfigApplyClick();
     void miTrendClick();
 
     Ui::TfrmMain *ui;
