@@ -52,9 +52,13 @@ void TConfigModule::setup(Mode newMode, const QString &path, const ModuleConfig 
     const bool apply = mode == Mode::Apply;
     setWindowTitle(apply ? QStringLiteral("Записать конфигурацию в модуль")
                          : QStringLiteral("Сравнить с модулем"));
-    ui->lbFile->setText(
-        QStringLiteral("Файл: %1\nСохранён: %2, программа %3")
-            .arg(path, file.saved.toString(QStringLiteral("dd.MM.yyyy HH:mm")), file.tool));
+    QString origin = QStringLiteral("Файл: %1").arg(path);
+    if (file.saved.isValid())
+        origin += QStringLiteral("\nСохранён: %1")
+                      .arg(file.saved.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    if (!file.tool.isEmpty())
+        origin += QStringLiteral(", программа %1").arg(file.tool);
+    ui->lbFile->setText(origin);
     ui->gbGroups->setVisible(apply);
     ui->gbIdentity->setVisible(apply);
     ui->btWrite->setVisible(apply);
