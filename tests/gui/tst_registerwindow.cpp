@@ -1,11 +1,13 @@
 // "Регистры модуля" against the in-process module: what the rows show after a read, how a
 // register is written after its confirmation, and the password in front of protected writes.
+#include "common/timer.h"
 #include "diagnostics/registers/registerwindow.h"
 #include "platform/inputbox.h"
 
 #include "messageboxes.h"
 #include "modulefixture.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -23,6 +25,7 @@ private slots:
     void blockMemberWrittenWithItsBlock();
     void protectedWritesAskThePassword_data();
     void protectedWritesAskThePassword();
+    void failedRefreshStopsTheRefresh();
 
 private:
     QTableWidget *table()
@@ -217,6 +220,25 @@ void TestRegisterWindow::protectedWritesAskThePassword()
     if (password && address == 1912)
         QVERIFY(boxes->shown[0].text.contains(
             QStringLiteral("Следующая запись в защищённый регистр будет разрешена.")));
+}
+
+void TestRegisterWindow::failedRefreshStopsTheRefresh()
+{
+    auto *refresh = dialog->findChild<QCheckBox *>(QStringLiteral("chbxRefresh"));
+    auto *timer = dialog->findChild<Timer *>();
+    refresh->setChecked(true);
+    QVERIFY(timer->isActive());
+    emit timer->timeout();
+    QVERIFY(boxes->shown.isEmpty());
+    QVERIFY(refresh->isChecked());
+
+    module->command("silence on");
+    emit timer->timeout();
+
+    // The error is shown once; the refresh does not go on repeating it.
+    QCOMPARE(boxes->shown.size(), 1);
+    QVERIFY(!refresh->isChecked());
+    QVERIFY(!timer->isActive());
 }
 
 QTEST_MAIN(TestRegisterWindow)
