@@ -1,13 +1,16 @@
 #include "app/frmmain.h"
 
+#include "app/configcommands.h"
 #include "app/dialogs.h"
 #include "app/menukeys.h"
 #include "app/parcom.h"
 #include "app/portchange.h"
 #include "app/portstate.h"
+#include "app/servicepassword.h"
 #include "app/settings.h"
 #include "common/guard.h"
 #include "diagnostics/busscan/busscan.h"
+#include "diagnostics/registers/registerwindow.h"
 #include "diagnostics/traffic/trafficmonitor.h"
 #include "hart/hartcommand.h"
 #include "hart/hartpanel.h"
@@ -119,6 +122,10 @@ TfrmMain::TfrmMain(QWidget *parent)
     ConnectGuarded(ui->miBusScan, &QAction::triggered, this, &TfrmMain::miBusScanClick);
     ConnectGuarded(ui->miTrafficMonitor, &QAction::triggered, this,
                    &TfrmMain::miTrafficMonitorClick);
+    ConnectGuarded(ui->miRegisters, &QAction::triggered, this, &TfrmMain::miRegistersClick);
+    ConnectGuarded(ui->miConfigSave, &QAction::triggered, this, &TfrmMain::miConfigSaveClick);
+    ConnectGuarded(ui->miConfigCompare, &QAction::triggered, this, &TfrmMain::miConfigCompareClick);
+    ConnectGuarded(ui->miConfigApply, &QAction::triggered, this, &TfrmMain::miConfigApplyClick);
     ConnectGuarded(ui->miTrend, &QAction::triggered, this, &TfrmMain::miTrendClick);
 
     FormCreate();
@@ -322,6 +329,28 @@ void TfrmMain::miBusScanClick()
 void TfrmMain::miTrafficMonitorClick()
 {
     ShowTrafficMonitor(this);
+}
+
+void TfrmMain::miRegistersClick()
+{
+    ShowModalDialogPrepared(
+        Registers, this, [] { return true; }, [](const TRegisters &) {},
+        [](TRegisters &dialog) { dialog.setPasswordGate(AskServicePassword); });
+}
+
+void TfrmMain::miConfigSaveClick()
+{
+    SaveModuleConfigCommand(*this);
+}
+
+void TfrmMain::miConfigCompareClick()
+{
+    CompareModuleConfigCommand(*this);
+}
+
+void TfrmMain::miConfigApplyClick()
+{
+    ApplyModuleConfigCommand(*this);
 }
 
 void TfrmMain::miTrendClick()

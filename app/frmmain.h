@@ -50,6 +50,10 @@ private:
     void miAboutClick();
     void miBusScanClick();
     void miTrafficMonitorClick();
+    void miRegistersClick();
+    void miConfigSaveClick();
+    void miConfigCompareClick();
+    void miConfigApplyClick();
     void miTrendClick();
     // Follows each register access: a device gone (an adapter pulled) is said on the port
     // line until an access succeeds again.

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/configcommand.h"
 #include "cli/failure.h"
 #include "cli/options.h"
 #include "cli/report.h"
@@ -469,6 +470,8 @@ ExitCode RunCommand(const Invocation &invocation, const Report &report, const Co
         return scan(invocation, report, connect);
     if (command == u"watch")
         return Watch(invocation, report, connect);
+    if (command == u"config")
+        return ConfigCommand(invocation, report, connect);
     throw UsageError(command.isEmpty()
                          ? QStringLiteral("Не задана команда; см. --help")
                          : QStringLiteral("Неизвестная команда «%1»; см. --help").arg(command));

@@ -13,7 +13,7 @@ struct OptionRule
 constexpr OptionRule CommandOptionRules[] = {
     { "integration", true }, { "input", true }, { "output", true }, { "period", true },
     { "csv", true },         { "count", true }, { "all", false },   { "stations", true },
-    { "module", true },      { "pdf", true },
+    { "module", true },      { "pdf", true },   { "only", true },   { "identity", true },
 };
 
 const OptionRule *findCommandOption(const QString &name)
@@ -166,6 +166,15 @@ QString HelpText()
         "                          или события одного модуля с номерами записей\n"
         "  certificate НОМЕР --pdf ФАЙЛ\n"
         "                          протокол записи истории в PDF\n"
+        "  config save ФАЙЛ        сохранить конфигурацию модуля (параметры работы,\n"
+        "                          HART-модема, служебные, паспорт) в файл JSON\n"
+        "  config diff ФАЙЛ        сравнить файл с модулем по полям\n"
+        "  config apply ФАЙЛ [--only op,hart,service]\n"
+        "                   [--identity number,manufacture-date,calibration-date]\n"
+        "                          записать группы (по умолчанию все три), считать\n"
+        "                          обратно и сверить; паспорт — только названные поля.\n"
+        "                          Для service и паспорта нужен пароль: из терминала\n"
+        "                          или из переменной окружения VK280_SERVICE_PASSWORD\n"
         "\n"
         "Числа десятичные или шестнадцатеричные (0x1F, $1F). --json: результат и ошибки\n"
         "в JSON, по объекту в строке (и эта справка: {\"help\": текст}).\n"

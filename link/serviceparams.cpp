@@ -26,12 +26,18 @@ void ReadServiceParams()
     image.typeText = TypeText(image.typeCode);
 }
 
-void WriteServiceParams()
+void WriteModuleLinkSettings()
 {
     const TModuleImage &image = ModuleImage;
     WriteRegister(RegModbusAddress, image.modbusAddress);
     WriteRegister(RegModbusBaud, quint16(image.modbusBaud / BaudUnit));
     WriteRegister(RegModbusParity, image.modbusParity);
+}
+
+void WriteServiceParams()
+{
+    const TModuleImage &image = ModuleImage;
+    WriteModuleLinkSettings();
     if (!image.PassportUnlocked)
         return;
     UnlockAndWriteRegister(RegRegistrationNumber,

@@ -15,3 +15,6 @@ void ReadModuleIdentity();
 // each after its own unlock) only when the passport is unlocked in this run. The module takes
 // the new link settings at its next restart.
 void WriteServiceParams();
+
+// The first half of WriteServiceParams: the station address, speed and parity alone.
+void WriteModuleLinkSettings();

@@ -16,6 +16,12 @@ SaveFileHook &hook()
     return instance;
 }
 
+SaveFileHook &openHook()
+{
+    static SaveFileHook instance;
+    return instance;
+}
+
 // The proposed name in the folder last used for this kind of file, while that folder exists.
 QString proposedInLastFolder(const SaveFileRequest &request)
 {
@@ -53,6 +59,25 @@ QString SaveFileName(const SaveFileRequest &request)
 void SetSaveFileHook(SaveFileHook newHook)
 {
     hook() = std::move(newHook);
+}
+
+QString OpenFileName(const SaveFileRequest &request)
+{
+    SaveFileRequest asked = request;
+    if (!request.folderKey.isEmpty())
+        asked.proposedPath = proposedInLastFolder(request);
+    const QString chosen = openHook()
+        ? openHook()(asked).value_or(QString())
+        : QFileDialog::getOpenFileName(asked.owner, asked.caption, asked.proposedPath,
+                                       asked.filter);
+    if (!chosen.isEmpty() && !request.folderKey.isEmpty())
+        rememberFolder(request.folderKey, chosen);
+    return chosen;
+}
+
+void SetOpenFileHook(SaveFileHook newHook)
+{
+    openHook() = std::move(newHook);
 }
 
 } // namespace platform

@@ -29,4 +29,9 @@ QString SaveFileName(const SaveFileRequest &request);
 using SaveFileHook = std::function<std::optional<QString>(const SaveFileRequest &)>;
 void SetSaveFileHook(SaveFileHook hook);
 
+// The standard dialog that asks for a file to open, in the folder last chosen for the same kind;
+// an empty text when it was cancelled. Tests answer it through their own hook.
+QString OpenFileName(const SaveFileRequest &request);
+void SetOpenFileHook(SaveFileHook hook);
+
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
@@ -30,6 +31,9 @@ private slots:
     void commands_data();
     void commands();
     void writeParamsAndRestart();
+    void configSavedChangedAndApplied();
+    void configServiceNeedsThePassword_data();
+    void configServiceNeedsThePassword();
     void portFromSettingsFile();
     void failures_data();
     void failures();
@@ -55,7 +59,9 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    Run run(const QStringList &arguments, bool withPort = true) const;
+    Run run(const QStringList &arguments, bool withPort = true,
+            const QProcessEnvironment &environment
+            = QProcessEnvironment::systemEnvironment()) const;
     QStringList linkArguments() const;
 
     QTemporaryDir dir;
@@ -128,9 +134,11 @@ QStringList TestVk280ctlSim::linkArguments() const
              QStringLiteral("none") };
 }
 
-TestVk280ctlSim::Run TestVk280ctlSim::run(const QStringList &arguments, bool withPort) const
+TestVk280ctlSim::Run TestVk280ctlSim::run(const QStringList &arguments, bool withPort,
+                                          const QProcessEnvironment &environment) const
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, (withPort ? linkArguments() : QStringList()) + arguments);
     Run result;
     if (!process.waitForFinished(RunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
@@ -243,6 +251,91 @@ void TestVk280ctlSim::writeParamsAndRestart()
     QCOMPARE(QString::fromUtf8(read.out),
              QStringLiteral("Режим входа: 4 .. 20 мА\nРежим выхода: выключен\n"
                             "Время интегрирования: 200 мс\n"));
+}
+
+void TestVk280ctlSim::configSavedChangedAndApplied()
+{
+    QCOMPARE(sim->control(QStringLiteral("restart-time 100")), QStringLiteral("ok"));
+    const QString file = dir.filePath(QStringLiteral("module.json"));
+    const Run saved = run({ "config", "save", file, "--json" });
+    QCOMPARE(saved.exitCode, 0);
+    QCOMPARE(parseObject(saved.out)["config"]
+                 .toObject()["operating"]
+                 .toObject()["integrationTime"]
+                 .toInt(),
+             1000);
+    QCOMPARE(run({ "params", "set", "--integration", "200", "--input", "4-20", "--output", "off" })
+                 .exitCode,
+             0);
+
+    const Run changed = run({ "config", "diff", file, "--json" });
+    QCOMPARE(changed.exitCode, 0);
+    const QJsonObject difference = parseObject(changed.out);
+    QCOMPARE(difference["equal"].toBool(), false);
+    QStringList fields;
+    for (const QJsonValue &field : difference["differences"].toArray())
+        fields << field.toObject()["field"].toString();
+    QCOMPARE(fields,
+             (QStringList { "operating.integrationTime", "operating.inputMode",
+                            "operating.outputMode" }));
+
+    const qsizetype before = sim->logLines().size();
+    const Run applied = run({ "config", "apply", file, "--only", "op,hart", "--json" });
+    QCOMPARE(applied.exitCode, 0);
+    QCOMPARE(parseObject(applied.out)["verified"].toBool(), true);
+    const QStringList sent = sim->transactions(before);
+    QVERIFY2(inOrder(sent, { "W272x3=1000,0,0", "W1911x1=43690" }), qPrintable(sent.join(u' ')));
+    QVERIFY2(!sent.join(u' ').contains(QLatin1String("W1912")), qPrintable(sent.join(u' ')));
+
+    const Run same = run({ "config", "diff", file });
+    QCOMPARE(same.exitCode, 0);
+    QCOMPARE(same.out, QByteArray("Файл и модуль совпадают.\n"));
+}
+
+void TestVk280ctlSim::configServiceNeedsThePassword_data()
+{
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("none") << false << false << 2 << "VK280_SERVICE_PASSWORD";
+    QTest::newRow("wrong") << true << false << 2 << "Неправильный пароль!";
+    QTest::newRow("right") << true << true << 0 << "";
+}
+
+void TestVk280ctlSim::configServiceNeedsThePassword()
+{
+    QFETCH(bool, given);
+    QFETCH(bool, right);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    // The password's characters from the squares of their codes; a code and its negative pass
+    // alike, so the ASCII root stands for either.
+    QString password;
+    for (const int square : { VK_PASSPORT_SQUARES }) {
+        const int root = int(std::lround(std::sqrt(double(square))));
+        if (root == 0 || root > 127)
+            QSKIP("the built password has a character an environment variable cannot carry");
+        password += QChar(root);
+    }
+    const QString file = dir.filePath(QStringLiteral("module.json"));
+    QCOMPARE(run({ "config", "save", file }).exitCode, 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VK280_SERVICE_PASSWORD"));
+    if (given)
+        environment.insert(QStringLiteral("VK280_SERVICE_PASSWORD"),
+                           right ? password : password + QStringLiteral("x"));
+    const qsizetype before = sim->logLines().size();
+
+    const Run applied = run({ "config", "apply", file, "--only", "service" }, true, environment);
+
+    QCOMPARE(applied.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(applied.err).contains(message), applied.err.constData());
+    // Refused before the module was asked anything; with the password the values read back.
+    if (exitCode != 0)
+        QVERIFY(sim->transactions(before).isEmpty());
+    else
+        QVERIFY2(applied.out.contains("Записывать нечего"), applied.out.constData());
 }
 
 void TestVk280ctlSim::portFromSettingsFile()

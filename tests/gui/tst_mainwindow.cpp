@@ -110,7 +110,10 @@ void TestMainWindow::menuHasEveryItemInOrder()
                             "miAccuracyCheck=Проверка точности…", "miHistory=История модулей…" }));
     QCOMPARE(menuItems(bar->actions()[1]->menu()),
              (QStringList { "miComPars=Настройки...", "-", "miBusScan=&Поиск модулей…",
-                            "miTrafficMonitor=&Журнал обмена…" }));
+                            "miTrafficMonitor=&Журнал обмена…", "miRegisters=Регистры модуля…", "-",
+                            "miConfigSave=Сохранить конфигурацию модуля…",
+                            "miConfigCompare=Сравнить с модулем…",
+                            "miConfigApply=Записать конфигурацию в модуль…" }));
     QCOMPARE(menuItems(bar->actions()[2]->menu()),
              (QStringList { "miTrend=&Тренд", "miRecord=&Запись в файл…" }));
     QVERIFY(window.findChild<QAction *>(QStringLiteral("miReset"))->isEnabled());

@@ -1,0 +1,14 @@
+#include "app/servicepassword.h"
+
+#include "link/moduleimage.h"
+#include "service/password.h"
+
+bool AskServicePassword()
+{
+    if (ModuleImage.PassportUnlocked)
+        return true;
+    if (!Password)
+        return false;
+    Password->exec();
+    return Password->Accepted;
+}
