@@ -558,7 +558,8 @@ void TestCalibrate::restoreModesFailedIsOfferedAgain()
 
     QCOMPARE(boxes->shown.size(), 4);
     QCOMPARE(boxes->shown.at(2).text,
-             QStringLiteral("Записать параметры модуля не удалось!\nПричина: Нет ответа!"));
+             QStringLiteral("Записать параметры модуля не удалось!\nПричина: Нет ответа!\n"
+                            "Порт COM1, 19200 бод, Even, адрес 1."));
     QCOMPARE(boxes->shown.at(3).text, boxes->shown.at(1).text);
     QCOMPARE(module->transactions(), (QStringList { "W272x3", "W272x3", "W272x3" }));
     QVERIFY(!wizard->isVisible());
@@ -568,7 +569,7 @@ void TestCalibrate::startFailedBeforeAnyWriteNeedsNoNotice()
 {
     module->command("silence on");
     click("btStart_Prev");
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QCOMPARE(module->transactions(), (QStringList { "R257x1", "R257x1", "R257x1" }));
 
     // Nothing was written: closing asks, as after any failed start, and says no more.
@@ -594,7 +595,7 @@ void TestCalibrate::retriedStartKeepsTheModesOfBefore()
             module->command("silence on");
     });
     click("btStart_Prev");
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QCOMPARE(int(wizard->Step), 0);
     QCOMPARE(module->module().peek(256), std::optional<quint16>(0xFFFF));
 
@@ -735,9 +736,13 @@ void TestCalibrate::failedStartReturnsToWelcomeStillInProgress()
     boxes->shown.clear();
     click("btStart_Prev");
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    // So soon after the failed tries a late reply may still come: each read counts when two
+    // answers agree.
     QCOMPARE(module->transactions(),
-             (QStringList { "R257x1", "R258x1", "R259x1", "R0x1", "R3x1", "R1x1", "R2x1", "R256x1",
-                            "R272x3", "W256x1", "W1912x1", "W8x8", "W272x3", "W1911x1" }));
+             (QStringList { "R257x1", "R257x1",  "R258x1", "R258x1", "R259x1", "R259x1",
+                            "R0x1",   "R0x1",    "R3x1",   "R3x1",   "R1x1",   "R1x1",
+                            "R2x1",   "R2x1",    "R256x1", "R256x1", "R272x3", "R272x3",
+                            "W256x1", "W1912x1", "W8x8",   "W272x3", "W1911x1" }));
     QCOMPARE(int(wizard->Step), 1);
 }
 
