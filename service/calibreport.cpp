@@ -10,11 +10,13 @@
 #include "platform/linefile.h"
 #include "platform/replacefile.h"
 #include "platform/versioninfo.h"
+#include "records/certificate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QJsonArray>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QTextDocument>
@@ -84,7 +86,9 @@ QString row(std::initializer_list<QString> cells)
     return html + QStringLiteral("</tr>");
 }
 
-QString reportHtml(const CalibrationReport &r)
+} // namespace
+
+QString CalibrationReportHtml(const CalibrationReport &r)
 {
     const QString table
         = QStringLiteral("<table border='1' cellspacing='0' cellpadding='4' width='100%'>");
@@ -147,6 +151,10 @@ QString reportHtml(const CalibrationReport &r)
     html += QStringLiteral("</table>");
     html += QStringLiteral("<p>Входная пара переводит R1 в 1000 мкА и R20 в 20000 мкА; выходная "
                            "пара переводит 1000 мкА в O1 и 20000 мкА в O20.</p>");
+    if (r.asFound)
+        html += CheckTableHtml(QStringLiteral("Проверка точности до калибровки"), *r.asFound);
+    if (r.asLeft)
+        html += CheckTableHtml(QStringLiteral("Проверка точности после калибровки"), *r.asLeft);
     const QString name = r.signers.operatorName.isEmpty() ? QStringLiteral("____________________")
                                                           : r.signers.operatorName.toHtmlEscaped();
     html += QStringLiteral("<p><br>Калибровку выполнил: %1 &nbsp;&nbsp; Подпись: "
@@ -154,8 +162,6 @@ QString reportHtml(const CalibrationReport &r)
                 .arg(name);
     return html + QStringLiteral("</body></html>");
 }
-
-} // namespace
 
 CalibratedModule CalibratedModuleFromImage()
 {
@@ -190,6 +196,33 @@ CalibrationReport MakeCalibrationReport(const CalibratedModule &module,
     return r;
 }
 
+RecordEvent CalibrationEvent(const CalibrationReport &report, const ModuleIdentity &module)
+{
+    RecordEvent e = NewEvent(EventKind::Calibration, module);
+    e.at = report.finished.toUTC();
+    e.operatorName = report.signers.operatorName;
+    e.instrument = report.signers.reference;
+    if (report.asLeft)
+        e.verdict = VerdictName(report.asLeft->passed());
+    const CalibReadings &r = report.readings;
+    QJsonArray words;
+    for (quint16 word : report.wordsAfter)
+        words.append(word);
+    e.payload = { { QStringLiteral("readings"),
+                    QJsonObject { { QStringLiteral("R1"), r.R1 },
+                                  { QStringLiteral("R20"), r.R20 },
+                                  { QStringLiteral("O1"), r.O1 },
+                                  { QStringLiteral("O20"), r.O20 } } },
+                  { QStringLiteral("words"), words },
+                  { QStringLiteral("calibrated"), report.finished.date().toString(Qt::ISODate) },
+                  { QStringLiteral("calibratedBefore"), report.module.calibratedBefore } };
+    if (report.asFound)
+        e.payload.insert(QStringLiteral("asFound"), CheckToJson(*report.asFound));
+    if (report.asLeft)
+        e.payload.insert(QStringLiteral("asLeft"), CheckToJson(*report.asLeft));
+    return e;
+}
+
 void WriteReportPdf(const CalibrationReport &report, const QString &path)
 {
     const QString reason = platform::ReplaceFile(path, [&report](QIODevice &output) {
@@ -203,7 +236,7 @@ void WriteReportPdf(const CalibrationReport &report, const QString &path)
         QFont font = document.defaultFont();
         font.setPointSizeF(9);
         document.setDefaultFont(font);
-        document.setHtml(reportHtml(report));
+        document.setHtml(CalibrationReportHtml(report));
         document.print(&writer);
         return true;
     });

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "records/accuracycheckdata.h"
+#include "records/recordevent.h"
 #include "service/calibdata.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 // The module and the link of a calibration, taken when it began: the report needs nothing from
 // the module afterwards, so it is saved also when the link has gone.
@@ -48,6 +52,9 @@ struct CalibrationReport
     TCalibData::CoefficientWords wordsDuring = TCalibData::NeutralWords;
     TCalibData::CoefficientWords wordsAfter = TCalibData::NeutralWords;
     CalibNumbers numbersAfter;
+    // The accuracy checks the engineer ran from the wizard before and after the calibration.
+    std::optional<CheckResult> asFound;
+    std::optional<CheckResult> asLeft;
 };
 
 // From a finished calibration; the tool's version from its version information.
@@ -55,7 +62,14 @@ CalibrationReport MakeCalibrationReport(const CalibratedModule &module,
                                         const TCalibData &calibration, const QDateTime &finished,
                                         const CalibrationSigners &signers);
 
-// A one-page PDF certificate. Raises Exception when the file cannot be written.
+// The calibration as the module history keeps it: readings, coefficient words, dates, signers,
+// the checks before and after, for the module `module`; the verdict is that of the check after.
+RecordEvent CalibrationEvent(const CalibrationReport &report, const ModuleIdentity &module);
+
+// The certificate's page: module, readings, coefficients, the tables of the checks where they
+// were run, the signature line.
+QString CalibrationReportHtml(const CalibrationReport &report);
+// A PDF of CalibrationReportHtml. Raises Exception when the file cannot be written.
 void WriteReportPdf(const CalibrationReport &report, const QString &path);
 
 // The journal, in the tool's CSV dialect (common/csvdialect.h): the header line first.

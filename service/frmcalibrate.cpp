@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
+#include "records/recordsink.h"
 #include "service/calibreport.h"
 #include "service/calibsigners.h"
 
@@ -72,6 +73,10 @@ TfrmCalibrate::TfrmCalibrate(QWidget *parent, QString settingsFile)
                    &TfrmCalibrate::btSaveReportClick);
     ConnectGuarded(ui->btRestoreModes, &QPushButton::clicked, this,
                    &TfrmCalibrate::btRestoreModesClick);
+    ConnectGuarded(ui->btCheckAsFound, &QPushButton::clicked, this,
+                   &TfrmCalibrate::btCheckAsFoundClick);
+    ConnectGuarded(ui->btCheckAsLeft, &QPushButton::clicked, this,
+                   &TfrmCalibrate::btCheckAsLeftClick);
 
     const CalibrationSigners signers = LoadCalibrationSigners(this->settingsFile);
     ui->edOperator->setText(signers.operatorName);
@@ -80,7 +85,11 @@ TfrmCalibrate::TfrmCalibrate(QWidget *parent, QString settingsFile)
     // Sized with every button and field shown, so that no step's captions are cut.
     ui->btStart_Prev->setText(QStringLiteral("< Назад"));
     ui->btClose_Next->setText(QStringLiteral("Далее >"));
+    ui->lbChecks->setText(QStringLiteral("До калибровки: не годен\nПосле калибровки: не годен"));
+    ui->lbChecks->setMinimumSize(ui->lbChecks->sizeHint());
     setFixedSize(sizeHint());
+    ui->lbChecks->clear();
+    ui->btCheckAsLeft->setVisible(false);
     ui->btStart_Prev->setText(QStringLiteral("Начать"));
     ui->btClose_Next->setText(QStringLiteral("Закрыть"));
     ui->btAbort->setVisible(false);
@@ -121,12 +130,58 @@ void TfrmCalibrate::btAbortClick()
     close();
 }
 
-void TfrmCalibrate::btSaveReportClick()
+void TfrmCalibrate::btCheckAsFoundClick()
+{
+    RunCheck(CheckRole::AsFound, asFound);
+}
+
+void TfrmCalibrate::btCheckAsLeftClick()
+{
+    RunCheck(CheckRole::AsLeft, asLeft);
+}
+
+void TfrmCalibrate::RunCheck(CheckRole role, std::optional<CheckResult> &target)
+{
+    TAccuracyCheck check(this, role);
+    check.exec();
+    if (check.result())
+        target = check.result();
+    ShowChecks();
+}
+
+void TfrmCalibrate::ShowChecks()
+{
+    QStringList texts;
+    if (asFound)
+        texts.append(QStringLiteral("До калибровки: ") + VerdictText(asFound->passed()));
+    if (asLeft)
+        texts.append(QStringLiteral("После калибровки: ") + VerdictText(asLeft->passed()));
+    ui->lbChecks->setText(texts.join(u'\n'));
+}
+
+CalibrationReport TfrmCalibrate::Report() const
 {
     const CalibrationSigners signers { ui->edOperator->text().trimmed(),
                                        ui->edReference->text().trimmed() };
-    const CalibrationReport report
+    CalibrationReport report
         = MakeCalibrationReport(calibratedModule.value(), Coefs, finished, signers);
+    report.asFound = asFound;
+    report.asLeft = asLeft;
+    return report;
+}
+
+void TfrmCalibrate::RecordCalibration()
+{
+    if (calibrationRecorded)
+        return;
+    calibrationRecorded = true;
+    RunGuarded([this] { RecordModuleEvent(CalibrationEvent(Report(), identity.value())); });
+}
+
+void TfrmCalibrate::btSaveReportClick()
+{
+    const CalibrationReport report = Report();
+    const CalibrationSigners &signers = report.signers;
     platform::SaveFileRequest request;
     request.owner = this;
     request.caption = QStringLiteral("Сохранить протокол калибровки");
@@ -197,6 +252,8 @@ void TfrmCalibrate::closeEvent(QCloseEvent *event)
     }
     if (InProgress && moduleChanged)
         AbortedNotice();
+    if (Step == FinalStep)
+        RecordCalibration();
     QDialog::closeEvent(event);
 }
 
@@ -322,9 +379,11 @@ void TfrmCalibrate::DisplayStep()
         ui->btSaveReport->setVisible(true);
         ui->btRestoreModes->setVisible(true);
         ui->gbSigners->setVisible(true);
+        ui->btCheckAsLeft->setVisible(true);
         return;
     }
     setWindowTitle(QStringLiteral("Калибровка - шаг %1 из %2").arg(Step).arg(WorkingSteps));
+    ui->btCheckAsFound->setVisible(false);
     ui->btStart_Prev->setText(QStringLiteral("< Назад"));
     ui->btStart_Prev->setVisible(Step > 1);
     ui->btAbort->setVisible(true);
@@ -335,6 +394,7 @@ void TfrmCalibrate::RememberModule()
 {
     ReadServiceParams();
     calibratedModule = CalibratedModuleFromImage();
+    identity = IdentityFromImage();
     modesBefore = ReadModesInForce();
 }
 

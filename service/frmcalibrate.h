@@ -1,5 +1,8 @@
 #pragma once
 
+#include "records/accuracycheckdata.h"
+#include "records/recordevent.h"
+#include "service/accuracycheck.h"
 #include "service/calibdata.h"
 #include "service/calibmodes.h"
 #include "service/calibreport.h"
@@ -22,7 +25,10 @@ class TfrmCalibrate;
 // back shows the earlier step and changes nothing. While a calibration is under way the wizard
 // asks before it closes. "Начать" first reads what the report and the way back need (the
 // module's identity, its operating parameters); a finished calibration can be saved as a
-// report, and the operating parameters of before can be written back on request.
+// report, and the operating parameters of before can be written back on request. An accuracy
+// check may be run before "Начать" and after the calibration; the report and the module
+// history carry both, and the finished calibration is recorded in the history when the wizard
+// closes, with the signers and the check after it.
 class TfrmCalibrate : public QDialog
 {
     Q_OBJECT
@@ -51,6 +57,14 @@ private:
     void btSaveReportClick();
     // Writes back the operating parameters read at "Начать", with the restart they need.
     void btRestoreModesClick();
+    void btCheckAsFoundClick();
+    void btCheckAsLeftClick();
+    // Runs the check; a finished one replaces the earlier result of its role.
+    void RunCheck(CheckRole role, std::optional<CheckResult> &target);
+    void ShowChecks();
+    CalibrationReport Report() const;
+    // Never fails the calibration: a history that cannot keep the event says so afterwards.
+    void RecordCalibration();
     bool FormCloseQuery();
     // After a confirmed abort: says that the module measures without calibration and offers
     // the operating parameters of before.
@@ -69,6 +83,10 @@ private:
     // Read at "Начать" before anything is written.
     std::optional<CalibratedModule> calibratedModule;
     std::optional<OperatingModes> modesBefore;
+    std::optional<ModuleIdentity> identity;
+    std::optional<CheckResult> asFound;
+    std::optional<CheckResult> asLeft;
+    bool calibrationRecorded = false;
     // Set before the first write of "Начать": from then on the module may be uncalibrated.
     bool moduleChanged = false;
     QDateTime finished;

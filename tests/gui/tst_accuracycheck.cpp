@@ -8,6 +8,7 @@
 #include "modulefixture.h"
 #include "tempexecutable.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 // The accuracy check against the in-process module: the points it asks for, what it reads and
 // waits, the verdicts, the record it leaves, and that it writes nothing to the module.
@@ -37,7 +39,10 @@ private slots:
     void failsAsFoundPassesAfterCalibration();
 
 private:
-    template<typename T> T *child(const char *name) { return dialog->findChild<T *>(name); }
+    template<typename T> T *child(const char *name)
+    {
+        return (driven ? driven : dialog.get())->findChild<T *>(name);
+    }
     void click(const char *name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
     // Feeds each point the dialog asks for and measures it.
     void runAllPoints();
@@ -50,6 +55,8 @@ private:
     std::unique_ptr<ModuleFixture> module;
     std::unique_ptr<MessageBoxes> boxes;
     std::unique_ptr<TAccuracyCheck> dialog;
+    // A check the calibration wizard opened, while the test drives it.
+    TAccuracyCheck *driven = nullptr;
     QList<RecordEvent> recorded;
 };
 
@@ -263,19 +270,25 @@ void TestAccuracyCheck::protocolSavedFromMemory()
 void TestAccuracyCheck::failsAsFoundPassesAfterCalibration()
 {
     module->module().setInputError({ 1.004, 0.03, 2.0 });
-    const auto check = [this] {
-        dialog = std::make_unique<TAccuracyCheck>();
-        dialog->show();
-        click("btStart");
-        runAllPoints();
-        return dialog->result();
-    };
-    const std::optional<CheckResult> asFound = check();
-    QVERIFY(asFound);
-    QVERIFY(!asFound->passed());
-
+    dialog.reset();
     TfrmCalibrate wizard;
     wizard.show();
+    // The wizard's check buttons open the check modally; the test runs it through and closes it.
+    const auto checkFrom = [this, &wizard](const char *name) {
+        QTimer::singleShot(0, [this] {
+            driven = qobject_cast<TAccuracyCheck *>(QApplication::activeModalWidget());
+            QVERIFY(driven);
+            click("btStart");
+            runAllPoints();
+            click("btClose");
+            driven = nullptr;
+        });
+        QTest::mouseClick(wizard.findChild<QPushButton *>(name), Qt::LeftButton);
+    };
+    checkFrom("btCheckAsFound");
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded[0].verdict, QStringLiteral("FAIL"));
+
     QTest::mouseClick(wizard.findChild<QPushButton *>("btStart_Prev"), Qt::LeftButton);
     // Leaving steps 1..4 reads the input at 1 mA, 20 mA, and while the output carries 1 and 20.
     for (double ma : { 1.0, 20.0, 1.0, 20.0, 20.0 }) {
@@ -285,15 +298,25 @@ void TestAccuracyCheck::failsAsFoundPassesAfterCalibration()
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join(u'|')));
     QCOMPARE(int(wizard.Step), 6);
 
-    const std::optional<CheckResult> asLeft = check();
-    QVERIFY(asLeft);
-    // The calibration leaves the input in "0 .. 20 мА".
-    QCOMPARE(asLeft->points.first().nominalMa, 0.0);
-    QVERIFY2(asLeft->passed(),
-             qPrintable(QString::number(asLeft->largestDeviation()->deviationUa)));
+    checkFrom("btCheckAsLeft");
     QCOMPARE(recorded.size(), 2);
-    QCOMPARE(recorded[0].verdict, QStringLiteral("FAIL"));
+    const CheckResult asLeft = CheckFromJson(recorded[1].payload);
+    // The calibration leaves the input in "0 .. 20 мА".
+    QCOMPARE(asLeft.points.first().nominalMa, 0.0);
+    QVERIFY2(asLeft.passed(), qPrintable(QString::number(asLeft.largestDeviation()->deviationUa)));
     QCOMPARE(recorded[1].verdict, QStringLiteral("PASS"));
+    QCOMPARE(wizard.findChild<QLabel *>("lbChecks")->text(),
+             QStringLiteral("До калибровки: не годен\nПосле калибровки: годен"));
+
+    QTest::mouseClick(wizard.findChild<QPushButton *>("btClose_Next"), Qt::LeftButton);
+    QCOMPARE(recorded.size(), 3);
+    const RecordEvent &calibration = recorded[2];
+    QCOMPARE(calibration.kind, EventKind::Calibration);
+    QCOMPARE(calibration.verdict, QStringLiteral("PASS"));
+    QVERIFY(calibration.module.sameModule(recorded[0].module));
+    QVERIFY(
+        !CheckFromJson(calibration.payload.value(QStringLiteral("asFound")).toObject()).passed());
+    QVERIFY(CheckFromJson(calibration.payload.value(QStringLiteral("asLeft")).toObject()).passed());
 }
 
 QTEST_MAIN(TestAccuracyCheck)

@@ -1,10 +1,13 @@
 #include "app/frmmain.h"
+#include "common/exception.h"
 #include "link/moduleimage.h"
 #include "monitor/pollpanel.h"
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/inputbox.h"
 #include "platform/versioninfo.h"
+#include "records/recordsink.h"
+#include "service/accuracycheck.h"
 #include "service/calibreport.h"
 #include "service/frmcalibrate.h"
 
@@ -14,8 +17,11 @@
 #include "testpasswords.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +75,12 @@ private slots:
     void menuRefusesWithoutPassword();
     void menuRunsTheWizardWithTimersSuspended_data();
     void menuRunsTheWizardWithTimersSuspended();
+    void checkButtonsOpenTheCheck_data();
+    void checkButtonsOpenTheCheck();
+    void reportCarriesTheChecks_data();
+    void reportCarriesTheChecks();
+    void calibrationRecordedOnceAtTheEnd_data();
+    void calibrationRecordedOnceAtTheEnd();
 
 private:
     QPushButton *button(const char *name) { return wizard->findChild<QPushButton *>(name); }
@@ -87,7 +99,20 @@ private:
     std::unique_ptr<ModuleFixture> module;
     std::unique_ptr<MessageBoxes> boxes;
     std::unique_ptr<TfrmCalibrate> wizard;
+    QList<RecordEvent> recorded;
 };
+
+namespace {
+// A finished check of one point with the given verdict.
+CheckResult checkOf(bool pass)
+{
+    CheckResult check;
+    check.complete = true;
+    check.points.append(
+        EvaluatePoint(check.setup, 12, 12, { quint16(pass ? 12000 : 12100) }, false));
+    return check;
+}
+} // namespace
 
 void TestCalibrate::initTestCase()
 {
@@ -106,6 +131,8 @@ void TestCalibrate::init()
         return key == QLatin1String("FileVersion") ? std::optional(QStringLiteral("9.8.7.6"))
                                                    : std::nullopt;
     });
+    recorded.clear();
+    SetRecordSink([this](const RecordEvent &e) { recorded.append(e); });
     wizard = std::make_unique<TfrmCalibrate>();
     wizard->show();
     QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
@@ -116,6 +143,7 @@ void TestCalibrate::cleanup()
     platform::SetInputBoxHook({});
     platform::SetSaveFileHook({});
     wizard.reset();
+    SetRecordSink({});
     platform::SetTodayHook({});
     platform::SetNowHook({});
     platform::SetVersionStringHook({});
@@ -530,7 +558,8 @@ void TestCalibrate::restoreModesFailedIsOfferedAgain()
 
     QCOMPARE(boxes->shown.size(), 4);
     QCOMPARE(boxes->shown.at(2).text,
-             QStringLiteral("Записать параметры модуля не удалось!\nПричина: Нет ответа!"));
+             QStringLiteral("Записать параметры модуля не удалось!\nПричина: Нет ответа!\n"
+                            "Порт COM1, 19200 бод, Even, адрес 1."));
     QCOMPARE(boxes->shown.at(3).text, boxes->shown.at(1).text);
     QCOMPARE(module->transactions(), (QStringList { "W272x3", "W272x3", "W272x3" }));
     QVERIFY(!wizard->isVisible());
@@ -540,7 +569,7 @@ void TestCalibrate::startFailedBeforeAnyWriteNeedsNoNotice()
 {
     module->command("silence on");
     click("btStart_Prev");
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QCOMPARE(module->transactions(), (QStringList { "R257x1", "R257x1", "R257x1" }));
 
     // Nothing was written: closing asks, as after any failed start, and says no more.
@@ -566,7 +595,7 @@ void TestCalibrate::retriedStartKeepsTheModesOfBefore()
             module->command("silence on");
     });
     click("btStart_Prev");
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!" });
+    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
     QCOMPARE(int(wizard->Step), 0);
     QCOMPARE(module->module().peek(256), std::optional<quint16>(0xFFFF));
 
@@ -707,9 +736,13 @@ void TestCalibrate::failedStartReturnsToWelcomeStillInProgress()
     boxes->shown.clear();
     click("btStart_Prev");
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    // So soon after the failed tries a late reply may still come: each read counts when two
+    // answers agree.
     QCOMPARE(module->transactions(),
-             (QStringList { "R257x1", "R258x1", "R259x1", "R0x1", "R3x1", "R1x1", "R2x1", "R256x1",
-                            "R272x3", "W256x1", "W1912x1", "W8x8", "W272x3", "W1911x1" }));
+             (QStringList { "R257x1", "R257x1",  "R258x1", "R258x1", "R259x1", "R259x1",
+                            "R0x1",   "R0x1",    "R3x1",   "R3x1",   "R1x1",   "R1x1",
+                            "R2x1",   "R2x1",    "R256x1", "R256x1", "R272x3", "R272x3",
+                            "W256x1", "W1912x1", "W8x8",   "W272x3", "W1911x1" }));
     QCOMPARE(int(wizard->Step), 1);
 }
 
@@ -1016,6 +1049,132 @@ void TestCalibrate::menuRunsTheWizardWithTimersSuspended()
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
                  QStringLiteral("2000"));
     }
+}
+
+void TestCalibrate::checkButtonsOpenTheCheck_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("hidden");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("welcome: as found") << 0 << "btCheckAsFound"
+                                       << "btCheckAsLeft"
+                                       << "Проверка точности до калибровки";
+    QTest::newRow("final: as left") << 6 << "btCheckAsLeft"
+                                    << "btCheckAsFound"
+                                    << "Проверка точности после калибровки";
+}
+
+void TestCalibrate::checkButtonsOpenTheCheck()
+{
+    QFETCH(int, step);
+    QFETCH(QString, shown);
+    QFETCH(QString, hidden);
+    QFETCH(QString, title);
+    if (step > 0)
+        advanceTo(step);
+    QVERIFY(button(qPrintable(shown))->isVisible());
+    QVERIFY(button(qPrintable(hidden))->isHidden());
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto *check = qobject_cast<TAccuracyCheck *>(QApplication::activeModalWidget())) {
+            opened = check->windowTitle();
+            check->close();
+        }
+    });
+    click(qPrintable(shown));
+    QCOMPARE(opened, title);
+    // A check left unfinished changes nothing in the wizard.
+    QCOMPARE(int(wizard->Step), step);
+    QVERIFY(wizard->findChild<QLabel *>("lbChecks")->text().isEmpty());
+    QVERIFY(boxes->shown.isEmpty());
+    // The check writes nothing to the module.
+    for (const QString &t : module->transactions())
+        QVERIFY2(!t.startsWith(u'W'), qPrintable(t));
+}
+
+void TestCalibrate::reportCarriesTheChecks_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+    QTest::newRow("none") << false << false;
+    QTest::newRow("before only") << true << false;
+    QTest::newRow("after only") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void TestCalibrate::reportCarriesTheChecks()
+{
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+    CalibrationReport report;
+    if (before)
+        report.asFound = checkOf(false);
+    if (after)
+        report.asLeft = checkOf(true);
+    const QString html = CalibrationReportHtml(report);
+    QCOMPARE(html.contains(QStringLiteral("Проверка точности до калибровки")), before);
+    QCOMPARE(html.contains(QStringLiteral("Проверка точности после калибровки")), after);
+    QCOMPARE(html.contains(QStringLiteral("Итог: не годен")), before);
+    QCOMPARE(html.contains(QStringLiteral("Итог: годен")), after);
+    // The certificate's own tables stay, and the signature line comes last.
+    QVERIFY(html.contains(QStringLiteral("Коэффициенты (регистры 8..15)")));
+    QVERIFY(html.lastIndexOf(QStringLiteral("Проверка точности"))
+            < html.indexOf(QStringLiteral("Калибровку выполнил")));
+}
+
+void TestCalibrate::calibrationRecordedOnceAtTheEnd_data()
+{
+    QTest::addColumn<bool>("historyFails");
+    QTest::newRow("history keeps it") << false;
+    QTest::newRow("history fails") << true;
+}
+
+void TestCalibrate::calibrationRecordedOnceAtTheEnd()
+{
+    QFETCH(bool, historyFails);
+    advanceTo(6);
+    // Nothing is recorded before the wizard closes: the signers and the check after it belong
+    // to the record.
+    QVERIFY(recorded.isEmpty());
+    wizard->findChild<QLineEdit *>("edOperator")->setText(QStringLiteral("Петрова А. С."));
+    wizard->findChild<QLineEdit *>("edReference")->setText(QStringLiteral("Калибратор № 0417"));
+    if (historyFails)
+        SetRecordSink([this](const RecordEvent &e) {
+            recorded.append(e);
+            throw Exception(QStringLiteral("диск заполнен"));
+        });
+    click("btClose_Next");
+    click("btClose_Next");
+
+    QVERIFY(!wizard->isVisible());
+    QCOMPARE(recorded.size(), 1);
+    const RecordEvent &e = recorded[0];
+    QCOMPARE(e.kind, EventKind::Calibration);
+    QCOMPARE(e.module.registration(), QStringLiteral("A280"));
+    QCOMPARE(e.at, QDateTime(QDate(2026, 12, 6), QTime(14, 5, 9)).toUTC());
+    QCOMPARE(e.operatorName, QStringLiteral("Петрова А. С."));
+    QCOMPARE(e.instrument, QStringLiteral("Калибратор № 0417"));
+    QCOMPARE(e.verdict, QString());
+    const QJsonObject readings = e.payload.value(QStringLiteral("readings")).toObject();
+    QCOMPARE(readings.value(QStringLiteral("R1")).toInt(), 2633);
+    QCOMPARE(readings.value(QStringLiteral("R20")).toInt(), 52464);
+    QCOMPARE(readings.value(QStringLiteral("O1")).toInt(), 2633);
+    QCOMPARE(readings.value(QStringLiteral("O20")).toInt(), 52464);
+    Words words;
+    for (const QJsonValue &word : e.payload.value(QStringLiteral("words")).toArray())
+        words.append(quint16(word.toInt()));
+    QCOMPARE(words, (Words { 0x0000, 0x619B, 0xFFFC, 0x1115, 0x0002, 0x9F67, 0x000A, 0x50D7 }));
+    QCOMPARE(e.payload.value(QStringLiteral("calibrated")).toString(),
+             QStringLiteral("2026-12-06"));
+    QVERIFY(!e.payload.contains(QStringLiteral("asFound")));
+    QVERIFY(!e.payload.contains(QStringLiteral("asLeft")));
+    // A history that cannot keep the event says so; the calibration is not undone by it.
+    QCOMPARE(boxes->shown.size(), historyFails ? 1 : 0);
+    if (historyFails)
+        QVERIFY2(boxes->texts().join(u'|').contains(QStringLiteral("диск заполнен")),
+                 qPrintable(boxes->texts().join(u'|')));
+    QVERIFY(module->transactions().isEmpty());
 }
 
 QTEST_MAIN(TestCalibrate)
