@@ -1,6 +1,5 @@
 #include "service/accuracycheck.h"
 
-#include "app/settings.h"
 #include "common/exception.h"
 #include "common/guard.h"
 #include "link/moduleimage.h"
@@ -10,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/profile.h"
+#include "platform/settingsfile.h"
 #include "records/certificate.h"
 #include "records/recordsink.h"
 
@@ -98,8 +98,7 @@ TAccuracyCheck::~TAccuracyCheck()
 
 void TAccuracyCheck::loadRemembered()
 {
-    const QStringList v = platform::ReadProfileStrings(
-        SettingsFileName(),
+    const QStringList v = platform::ReadToolSettings(
         { { Section, QStringLiteral("Tolerance"), QStringLiteral("0.1") },
           { Section, QStringLiteral("ToleranceUnit"), QString() },
           { Section, QStringLiteral("Reads"), QStringLiteral("5") },
@@ -114,11 +113,8 @@ void TAccuracyCheck::loadRemembered()
 
 void TAccuracyCheck::saveRemembered()
 {
-    const QString file = SettingsFileName();
-    QDir().mkpath(QFileInfo(file).absolutePath());
     try {
-        platform::WriteProfileStrings(
-            file,
+        platform::WriteToolSettings(
             { { Section, QStringLiteral("Tolerance"), ui->edTolerance->text().trimmed() },
               { Section, QStringLiteral("ToleranceUnit"),
                 ui->cbToleranceUnit->currentIndex() == 1 ? QStringLiteral("uA")
