@@ -1,5 +1,6 @@
 #include "link/latereply.h"
 
+#include "link/commerror.h"
 #include "platform/clock.h"
 
 #include <optional>
@@ -15,7 +16,9 @@ std::optional<qint64> &lastFailedTry()
 
 void NoteLinkTry(qint32 code)
 {
-    if (code != 0)
+    // An exception reply answers the request it came for: nothing of it is still on the way.
+    const bool exceptionReply = code >= 1 && code <= qint32(ModbusExceptionTexts.size());
+    if (code != 0 && !exceptionReply)
         lastFailedTry() = platform::SteadyMs();
 }
 

@@ -12,6 +12,7 @@
 inline constexpr qint64 LateReplyWindowMs = 5000;
 
 // Called with the result of every call of invoke_modb: register accesses and the link probe.
+// A module's exception reply answers its own request and opens no window.
 void NoteLinkTry(qint32 code);
 
 // Whether a try failed less than LateReplyWindowMs ago, so a late reply may still come.

@@ -200,8 +200,10 @@ void TestHartSim::olderReplyIsNotDecoded_data()
         << "hart-busy 5000" << QStringList {} << QStringList { "R398x2", "R400x12", "R768x1" }
         << stale + "модем ещё не сообщил о готовности после её отправки";
     QTest::newRow("acknowledgement of the trigger lost")
-        << "hart-lost-ack 1" << QStringList { "Устойство занято." }
-        << QStringList { "R398x2", "R400x6" }
+        << "hart-lost-ack 1"
+        << QStringList { "Устойство занято." }
+        // The lost acknowledgement is a failed try: the reads after it are confirmed.
+        << QStringList { "R398x2", "R398x2", "R400x6", "R400x6" }
         << stale + "отправка последней команды прервалась, и неизвестно, выполнил ли её модуль";
 }
 

@@ -1,4 +1,5 @@
 #include "app/frmmain.h"
+#include "link/latereply.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
 #include "platform/clock.h"
@@ -16,8 +17,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+
 // The main window over the real link library and a virtual module on a pty, reached through
 // the default port COM1. The sim's log tells exactly what went over the line.
+namespace {
+// Moves the link's steady clock past the window in which a failure of an earlier row would make
+// the next reads confirm themselves, so each row's transactions are its own.
+void forgetEarlierFailures()
+{
+    static qint64 shiftMs = 0;
+    shiftMs += LateReplyWindowMs;
+    platform::SetSteadyClockHook([] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()
+            + shiftMs;
+    });
+}
+} // namespace
+
 class TestWindowSim : public QObject
 {
     Q_OBJECT
@@ -82,6 +100,7 @@ void TestWindowSim::pollSilenceAndRecovery()
     sim->control(QStringLiteral("input 12"));
     qsizetype mark = sim->logLines().size();
     poll->chbPoll()->click();
+    forgetEarlierFailures();
     poll->tmPollTimer();
     QCOMPARE(sim->transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
     QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text(),
@@ -176,6 +195,7 @@ void TestWindowSim::throughGateway()
     sim->control(QStringLiteral("input 12"));
     qsizetype mark = sim->logLines().size();
     poll->chbPoll()->click();
+    forgetEarlierFailures();
     poll->tmPollTimer();
     QCOMPARE(sim->transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
     QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text(),
@@ -194,7 +214,8 @@ void TestWindowSim::throughGateway()
     QCOMPARE(sim->networkNames().value(0), name);
     mark = sim->logLines().size();
     poll->tmLinkTimer();
-    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x1", "R272x3" }));
+    // Read after the failures of the outage, the operating parameters are read twice to agree.
+    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QVERIFY(poll->chbPoll()->isChecked());
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
     QVERIFY(boxes->shown.isEmpty());

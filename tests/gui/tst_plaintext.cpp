@@ -195,6 +195,8 @@ void TestPlainText::outsideTextShownAsTyped()
             const quint16 high = i + 1 < bytes.size() ? bytes[i + 1] : 0;
             module->poke(quint16(RegHartRxData + i / 2), quint16(bytes[i] | high << 8));
         }
+        // Without polling the first read only sees the modem ready; the second is decoded.
+        QTest::mouseClick(hart.findChild<QPushButton *>("btReadRxBuffer"), Qt::LeftButton);
         QTest::mouseClick(hart.findChild<QPushButton *>("btReadRxBuffer"), Qt::LeftButton);
         QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
         auto *decoded = hart.findChild<QLabel *>("lblReplyDecoded");

@@ -437,7 +437,7 @@ void TestPortDialog::gatewayByName()
     QFETCH(QString, opened);
     QFETCH(QString, error);
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     module->clear();
     platform::SetInputBoxHook([&typed](const platform::InputBoxRequest &request) {
         return typed.isNull() ? std::optional<QString>(request.text) : std::optional(typed);
@@ -482,7 +482,7 @@ void TestPortDialog::linkTiming()
     QFETCH(QString, lineTail);
     QFETCH(QByteArray, timingKeys);
     window = std::make_unique<TfrmMain>();
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     QCOMPARE(control<QSpinBox>("seTimeout")->value(), 500);
     QCOMPARE(control<QSpinBox>("seTries")->value(), 3);
     module->clear();
@@ -500,7 +500,7 @@ void TestPortDialog::linkTiming()
              "[Port]\nName=COM1\nBaud=19200\nParity=2\n" + timingKeys + "[Station]\nAddress=1\n");
 
     // "По умолчанию" brings the timing back too; the next opening shows what is in force.
-    dialog = std::make_unique<TParCOM>(window.get());
+    dialog = std::make_unique<TParCOM>(window.get(), showPortState());
     QCOMPARE(control<QSpinBox>("seTimeout")->value(), timeout);
     QCOMPARE(control<QSpinBox>("seTries")->value(), tries);
     QTest::mouseClick(control<QPushButton>("btnSetByDefault"), Qt::LeftButton);

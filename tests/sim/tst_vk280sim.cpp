@@ -480,8 +480,8 @@ void TestVk280Sim::helpAnswers()
     QVERIFY(process.waitForFinished(ReplyMs));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray output = process.readAllStandardOutput();
-    QVERIFY2(output.startsWith("usage: vk280-sim --link PATH"), output.constData());
-    for (const char *option : { "--station", "--control", "--state", "--baud-timing", "--help" })
+    QVERIFY2(output.startsWith("usage: vk280-sim [--link PATH] [--tcp PORT] [--rtu-tcp PORT]"), output.constData());
+    for (const char *option : { "--station", "--control", "--state", "--baud-timing", "--help", "--tcp", "--rtu-tcp" })
         QVERIFY2(output.contains(option), option);
     QVERIFY(process.readAllStandardError().isEmpty());
     QVERIFY(!QFileInfo(dir->filePath("x")).isSymLink());

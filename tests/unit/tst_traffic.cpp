@@ -169,18 +169,18 @@ void TestTraffic::scriptedSequenceWithFaults()
              KALVEX_NO_ANSWER);
 
     QCOMPARE(briefs(),
-             // A read's answer after a failed try is confirmed by one more read.
-             QStringList({ "R1024x3 c0 t1", "R768x1 c2 t1", "R768x1 c0 t2", "R768x1 c0 t3",
-                           "R769x1 c17 t1", "R769x1 c17 t2", "R769x1 c17 t3", "W272x3 c0 t1",
-                           "R768x1 c20 t1", "R768x1 c0 t2", "R768x1 c0 t3", "R1024x1 c14 t1",
-                           "R1024x1 c14 t1" }));
+             // A read's answer after a failed try is confirmed by one more read; an exception
+             // reply answers its own request and asks for no confirmation.
+             QStringList({ "R1024x3 c0 t1", "R768x1 c2 t1", "R768x1 c0 t2", "R769x1 c17 t1",
+                           "R769x1 c17 t2", "R769x1 c17 t3", "W272x3 c0 t1", "R768x1 c20 t1",
+                           "R768x1 c0 t2", "R768x1 c0 t3", "R1024x1 c14 t1", "R1024x1 c14 t1" }));
     for (int row = 0; row < log->size(); ++row)
         QCOMPARE(log->at(row).station, ModbusParams.Station);
     QCOMPARE(log->at(0).values, std::vector<quint16>({ 0x0018, 1, 12345 }));
     QVERIFY(log->at(1).values.empty()); // an exception reply reads nothing
     QVERIFY(log->at(4).values.empty());
-    QCOMPARE(log->at(7).values, std::vector<quint16>({ 100, 1, 2 }));
-    QCOMPARE(log->at(7).durationUs, 120000);
+    QCOMPARE(log->at(6).values, std::vector<quint16>({ 100, 1, 2 }));
+    QCOMPARE(log->at(6).durationUs, 120000);
     QCOMPARE(log->at(0).durationUs, 0);
 
     const TrafficCounters &c = log->counters();

@@ -113,8 +113,9 @@ void TestRegisterAccess::tries_data()
     QTest::newRow("never answers")
         << 3 << QList<qint32> {} << 3 << QList<qint32> { 14 } << noAnswer;
     // An answer after a failed try counts once a second one agrees with it.
+    // An exception reply answers its own request: the answer after it needs no confirmation.
     QTest::newRow("exception 2, then answers")
-        << 3 << QList<qint32> { 2, 0, 0 } << 3 << QList<qint32> { 0 } << QString();
+        << 3 << QList<qint32> { 2, 0 } << 2 << QList<qint32> { 0 } << QString();
     QTest::newRow("answers on the last try")
         << 3 << QList<qint32> { 17, 15, 0, 0 } << 4 << QList<qint32> { 0 } << QString();
     QTest::newRow("the last try's code decides")
@@ -351,7 +352,7 @@ void TestRegisterAccess::readAfterAFailedTry()
     QCOMPARE(fakelink::Calls(), QList<Call>(calls, read(RegSlaveStatus, 1)));
     QCOMPARE(linkStates, states);
     if (value < 0) {
-        QCOMPARE(error, QStringLiteral("Неизвестная ошибка связи!"));
+        QCOMPARE(error.section(u'\n', 0, 0), QStringLiteral("Неизвестная ошибка связи!"));
         QCOMPARE(dest, Untouched);
     } else {
         QCOMPARE(error, QString());
