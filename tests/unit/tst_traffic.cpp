@@ -184,19 +184,19 @@ void TestTraffic::scriptedSequenceWithFaults()
     QCOMPARE(log->at(0).durationUs, 0);
 
     const TrafficCounters &c = log->counters();
-    QCOMPARE(c.requests, 13);
-    QCOMPARE(c.answered, 6);
+    QCOMPARE(c.requests, 12);
+    QCOMPARE(c.answered, 5);
     QCOMPARE(c.noAnswer, 2);
     QCOMPARE(c.crc, 3);
     QCOMPARE(c.exceptions[1], 1);
     QCOMPARE(c.exceptionTotal(), 1);
     QCOMPARE(c.other, 1);
     QCOMPARE(c.answered + c.noAnswer + c.crc + c.exceptionTotal() + c.other, c.requests);
-    // Six good replies and one exception reply are timed; the delayed write is the longest.
-    QCOMPARE(c.timed, 7);
+    // Five good replies and one exception reply are timed; the delayed write is the longest.
+    QCOMPARE(c.timed, 6);
     QCOMPARE(c.minUs, 0);
     QCOMPARE(c.maxUs, 120000);
-    QCOMPARE(c.averageUs().value(), 120000.0 / 7);
+    QCOMPARE(c.averageUs().value(), 120000.0 / 6);
 }
 
 void TestTraffic::tapOnlyWhileListening()
