@@ -11,8 +11,9 @@ struct OptionRule
 
 // Every option of every command; which command takes which is checked when it runs.
 constexpr OptionRule CommandOptionRules[] = {
-    { "integration", true }, { "input", true }, { "output", true }, { "period", true },
-    { "csv", true },         { "count", true }, { "all", false },   { "stations", true },
+    { "integration", true }, { "input", true },    { "output", true },
+    { "period", true },      { "csv", true },      { "count", true },
+    { "all", false },        { "stations", true }, { "csv-dialect", true },
 };
 
 const OptionRule *findCommandOption(const QString &name)
@@ -157,9 +158,13 @@ QString HelpText()
         "  scan [--all] [--stations ПЕРВЫЙ-ПОСЛЕДНИЙ]\n"
         "                          найти модули на порту (--all: на всех скоростях и\n"
         "                          четностях)\n"
-        "  watch --period МС [--csv ФАЙЛ] [--count N]\n"
+        "  watch --period МС [--csv ФАЙЛ] [--csv-dialect spreadsheet|rfc4180]\n"
+        "        [--count N]\n"
         "                          опрашивать модуль до SIGINT/SIGTERM (или N раз), строка\n"
-        "                          на опрос\n"
+        "                          на опрос; CSV по умолчанию — в формате файла настроек\n"
+        "                          ([CSV] Dialect), иначе spreadsheet: «;», десятичная\n"
+        "                          запятая, BOM, русский заголовок; rfc4180: «,», точка,\n"
+        "                          без BOM, английские имена столбцов\n"
         "\n"
         "Числа десятичные или шестнадцатеричные (0x1F, $1F). --json: результат и ошибки\n"
         "в JSON, по объекту в строке (и эта справка: {\"help\": текст}).\n"

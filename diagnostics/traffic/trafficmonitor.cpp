@@ -126,7 +126,7 @@ void TTrafficMonitor::btSaveClick()
     if (path.isEmpty())
         return;
     tmRefreshTimer();
-    SaveTrafficCsv(model_->log(), path);
+    SaveTrafficCsv(model_->log(), path, ToolCsvDialect());
 }
 
 void TTrafficMonitor::listen(bool on)
