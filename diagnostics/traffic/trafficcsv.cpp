@@ -1,6 +1,7 @@
 #include "diagnostics/traffic/trafficcsv.h"
 
 #include "common/exception.h"
+#include "diagnostics/traffic/trafficframes.h"
 #include "diagnostics/traffic/trafficlog.h"
 #include "diagnostics/traffic/traffictext.h"
 #include "platform/replacefile.h"
@@ -23,11 +24,12 @@ QString TrafficCsvHeader(const CsvDialect &dialect)
         { QStringLiteral("Время"), QStringLiteral("Станция"), QStringLiteral("Функция"),
           QStringLiteral("Первый регистр"), QStringLiteral("Число регистров"),
           QStringLiteral("Значения"), QStringLiteral("Код"), QStringLiteral("Результат"),
-          QStringLiteral("Попытка"), QStringLiteral("Длительность, мс") },
+          QStringLiteral("Попытка"), QStringLiteral("Длительность, мс"), QStringLiteral("Запрос"),
+          QStringLiteral("Ответ") },
         { QStringLiteral("time"), QStringLiteral("station"), QStringLiteral("function"),
           QStringLiteral("first"), QStringLiteral("count"), QStringLiteral("values"),
           QStringLiteral("code"), QStringLiteral("result"), QStringLiteral("try"),
-          QStringLiteral("duration_ms") });
+          QStringLiteral("duration_ms"), QStringLiteral("request"), QStringLiteral("reply") });
 }
 
 QString TrafficCsvLine(const TrafficRecord &record, const CsvDialect &dialect)
@@ -43,6 +45,8 @@ QString TrafficCsvLine(const TrafficRecord &record, const CsvDialect &dialect)
         TrafficResultText(record.code),
         QString::number(record.tryNumber),
         dialect.decimal(double(record.durationUs) / 1000.0, 3),
+        FrameHex(record.request),
+        FrameHex(record.reply),
     });
 }
 

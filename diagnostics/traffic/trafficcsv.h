@@ -8,7 +8,8 @@ class TrafficLog;
 struct TrafficRecord;
 
 // The saved journal, in one of the tool's CSV dialects: one header line, then one line per
-// record kept, oldest first, its time local to the millisecond.
+// record kept, oldest first, its time local to the millisecond, the bytes on the wire last in
+// hexadecimal (empty when the library did not hand them over).
 QString TrafficCsvHeader(const CsvDialect &dialect);
 QString TrafficCsvLine(const TrafficRecord &record, const CsvDialect &dialect);
 

@@ -1,4 +1,5 @@
 #include "diagnostics/traffic/trafficcsv.h"
+#include "diagnostics/traffic/trafficframes.h"
 #include "diagnostics/traffic/trafficlog.h"
 #include "diagnostics/traffic/trafficmodel.h"
 #include "diagnostics/traffic/traffictext.h"
@@ -324,7 +325,7 @@ void TestTraffic::windowShowsDecimalComma()
         QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d,250$")).match(time).hasMatch(),
         qPrintable(time));
     QCOMPARE(model.index(0, TrafficModel::Duration).data().toString(), QStringLiteral("1234,6"));
-    QVERIFY2(TrafficCsvLine(record, SpreadsheetCsv).endsWith(QStringLiteral(";1234,567")),
+    QVERIFY2(TrafficCsvLine(record, SpreadsheetCsv).endsWith(QStringLiteral(";1234,567;;")),
              qPrintable(TrafficCsvLine(record, SpreadsheetCsv)));
 }
 
@@ -365,11 +366,13 @@ void TestTraffic::csvRoundTrip()
 
     QCOMPARE(lines.size(), log->size() + 1);
     QCOMPARE(lines[0].first(), spreadsheet ? QStringLiteral("Время") : QStringLiteral("time"));
-    QCOMPARE(lines[0].size(), 10);
+    QCOMPARE(lines[0].size(), 12);
     for (int row = 0; row < log->size(); ++row) {
         const TrafficRecord &record = log->at(row);
         const QStringList &f = lines[row + 1];
-        QCOMPARE(f.size(), 10);
+        QCOMPARE(f.size(), 12);
+        QCOMPARE(f[10], FrameHex(record.request));
+        QCOMPARE(f[11], FrameHex(record.reply));
         QCOMPARE(QDateTime::fromString(f[0], QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
                      .toMSecsSinceEpoch(),
                  record.time);
