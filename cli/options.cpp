@@ -14,6 +14,7 @@ constexpr OptionRule CommandOptionRules[] = {
     { "integration", true }, { "input", true }, { "output", true }, { "period", true },
     { "csv", true },         { "count", true }, { "all", false },   { "stations", true },
     { "module", true },      { "pdf", true },   { "only", true },   { "identity", true },
+    { "csv-dialect", true },
 };
 
 const OptionRule *findCommandOption(const QString &name)
@@ -158,9 +159,13 @@ QString HelpText()
         "  scan [--all] [--stations ПЕРВЫЙ-ПОСЛЕДНИЙ]\n"
         "                          найти модули на порту (--all: на всех скоростях и\n"
         "                          четностях)\n"
-        "  watch --period МС [--csv ФАЙЛ] [--count N]\n"
+        "  watch --period МС [--csv ФАЙЛ] [--csv-dialect spreadsheet|rfc4180]\n"
+        "        [--count N]\n"
         "                          опрашивать модуль до SIGINT/SIGTERM (или N раз), строка\n"
-        "                          на опрос\n"
+        "                          на опрос; CSV по умолчанию — в формате файла настроек\n"
+        "                          ([CSV] Dialect), иначе spreadsheet: «;», десятичная\n"
+        "                          запятая, BOM, русский заголовок; rfc4180: «,», точка,\n"
+        "                          без BOM, английские имена столбцов\n"
         "  history [--module БУКВА НОМЕР]\n"
         "                          история модулей: модули с датами калибровки и проверки\n"
         "                          или события одного модуля с номерами записей\n"

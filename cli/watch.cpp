@@ -5,6 +5,7 @@
 #include "cli/report.h"
 #include "cli/statusview.h"
 #include "cli/stopsignal.h"
+#include "common/csvdialect.h"
 #include "link/commerror.h"
 #include "link/hartio.h"
 #include "link/moduleimage.h"
@@ -14,6 +15,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 
 #include <limits>
@@ -39,21 +41,57 @@ QString flagsText()
     return set.isEmpty() ? QStringLiteral("нет") : set.join(QStringLiteral(", "));
 }
 
-// The CSV of the polls: the window recorder's columns by their English names, the link state
-// last, as the recorder has it (1 for a poll that was answered, 0 with empty values for one
-// that was not).
+// The CSV of the polls: the columns of the main window's values, the link state last, as the
+// recorder has it (1 for a poll that was answered, 0 with empty values for one that was not).
+// A file that is there already goes on in its own dialect or not at all: lines of another
+// dialect under its header would read as garbage.
 class CsvFile
 {
 public:
-    explicit CsvFile(const QString &name)
+    CsvFile(const QString &name, const CsvDialect &dialect)
+        : m_dialect(dialect)
     {
         if (name.isEmpty())
             return;
         if (!m_file.open(name, platform::LineFile::Mode::Append))
             throw FileError(
                 QStringLiteral("Не удалось открыть %1: %2").arg(name, m_file.errorString()));
-        if (m_file.size() <= 0)
-            write("time,current_ua,data_flags,module_flags,modem_state,slave_mask,link");
+        const QByteArray header = m_dialect.fileStart() + headerText().toUtf8();
+        if (m_file.size() <= 0) {
+            write(header);
+            return;
+        }
+        QFile existing(name);
+        if (existing.open(QIODevice::ReadOnly) && existing.readLine().trimmed() != header)
+            throw FileError(
+                QStringLiteral("Файл %1 начинается не с заголовка этого формата CSV; выберите "
+                               "другой файл или --csv-dialect")
+                    .arg(name));
+    }
+
+    void poll(const QString &time, const TModuleImage *m)
+    {
+        QStringList fields { time };
+        if (m)
+            fields << QString::number(m->currentValue) << QString::number(m->dataFlags)
+                   << QString::number(m->moduleFlags) << QString::number(m->modemState)
+                   << QString::number(m->slaveStatus) << QStringLiteral("1");
+        else
+            fields << QString() << QString() << QString() << QString() << QString()
+                   << QStringLiteral("0");
+        write(m_dialect.join(fields).toUtf8());
+    }
+
+private:
+    QString headerText() const
+    {
+        return m_dialect.header(
+            { QStringLiteral("Время"), QStringLiteral("Ток, мкА"), QStringLiteral("Флаги данных"),
+              QStringLiteral("Флаги модуля"), QStringLiteral("Состояние HART-модема"),
+              QStringLiteral("Подчиненные устройства"), QStringLiteral("Связь") },
+            { QStringLiteral("time"), QStringLiteral("current_ua"), QStringLiteral("data_flags"),
+              QStringLiteral("module_flags"), QStringLiteral("modem_state"),
+              QStringLiteral("slave_mask"), QStringLiteral("link") });
     }
 
     void write(const QByteArray &line)
@@ -65,18 +103,32 @@ public:
                                 .arg(m_file.path(), m_file.errorString()));
     }
 
-private:
+    CsvDialect m_dialect;
     platform::LineFile m_file;
 };
+
+CsvDialect chosenDialect(const Invocation &invocation)
+{
+    const QString key = QStringLiteral("csv-dialect");
+    if (!invocation.commandOptions.contains(key))
+        return ToolCsvDialect();
+    const QString name = invocation.commandOptions.value(key);
+    if (const auto dialect = CsvDialectNamed(name))
+        return *dialect;
+    throw UsageError(
+        QStringLiteral("--csv-dialect: ожидается spreadsheet или rfc4180, получено «%1»")
+            .arg(name));
+}
 } // namespace
 
 ExitCode Watch(const Invocation &invocation, const Report &report, const Connect &connect)
 {
     if (invocation.words.size() != 1)
         throw UsageError(QStringLiteral("Команда «watch» не принимает аргументов; см. --help"));
-    CheckCommandOptions(
-        invocation, { QStringLiteral("period"), QStringLiteral("csv"), QStringLiteral("count") },
-        { QStringLiteral("period") });
+    CheckCommandOptions(invocation,
+                        { QStringLiteral("period"), QStringLiteral("csv"),
+                          QStringLiteral("csv-dialect"), QStringLiteral("count") },
+                        { QStringLiteral("period") });
     const qint64 period = ParseNumber(QStringLiteral("--period"),
                                       invocation.commandOptions.value(QStringLiteral("period")), 1,
                                       std::numeric_limits<qint32>::max());
@@ -85,7 +137,7 @@ ExitCode Watch(const Invocation &invocation, const Report &report, const Connect
                       invocation.commandOptions.value(QStringLiteral("count")), 1,
                       std::numeric_limits<qint32>::max())
         : 0;
-    CsvFile csv(invocation.commandOptions.value(QStringLiteral("csv")));
+    CsvFile csv(invocation.commandOptions.value(QStringLiteral("csv")), chosenDialect(invocation));
     connect(true);
 
     const StopSignals stop;
@@ -101,7 +153,7 @@ ExitCode Watch(const Invocation &invocation, const Report &report, const Connect
         if (StopSignals::requested())
             break;
         lastStart = clock.elapsed();
-        const QString time = platform::Now().toString(Qt::ISODateWithMs);
+        const QString time = CsvLocalTime(platform::Now(), true);
         try {
             ReadModuleStatus();
             ReadHartModemStatus();
@@ -109,7 +161,7 @@ ExitCode Watch(const Invocation &invocation, const Report &report, const Connect
             last = report.error(LinkFailureCode(), error.message());
             report.result({ QStringLiteral("%1  Связь 0").arg(time) },
                           { { QStringLiteral("time"), time }, { QStringLiteral("link"), 0 } });
-            csv.write(QStringLiteral("%1,,,,,,0").arg(time).toUtf8());
+            csv.poll(time, nullptr);
             continue;
         }
         last = ExitCode::Success;
@@ -130,14 +182,7 @@ ExitCode Watch(const Invocation &invocation, const Report &report, const Connect
                           { QStringLiteral("modem_state_text"), modem },
                           { QStringLiteral("slave_mask"), m.slaveStatus },
                       });
-        csv.write(QStringLiteral("%1,%2,%3,%4,%5,%6,1")
-                      .arg(time)
-                      .arg(m.currentValue)
-                      .arg(m.dataFlags)
-                      .arg(m.moduleFlags)
-                      .arg(m.modemState)
-                      .arg(m.slaveStatus)
-                      .toUtf8());
+        csv.poll(time, &m);
     }
     return StopSignals::requested() ? ExitCode::Success : last;
 }

@@ -6,6 +6,7 @@
 #include "networkline.h"
 #include "portname.h"
 #include "resultcode.h"
+#include "rtureply.h"
 #include "serialline.h"
 #include "settle.h"
 
@@ -18,6 +19,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <time.h>
 #include <type_traits>
 
 extern "C" {
@@ -29,6 +31,8 @@ KALVEX_EXPORT int32_t KALVEX_CALL Send_And_Receive(const uint8_t *request, int32
                                                    uint8_t *reply, int32_t replyCapacity);
 KALVEX_EXPORT void KALVEX_CALL SetTout(int32_t timeout);
 KALVEX_EXPORT int32_t KALVEX_CALL kalvex_last_error(KalvexFailure *failure);
+KALVEX_EXPORT void KALVEX_CALL kalvex_listen_frames(kalvex_frame_listener_fn listener,
+                                                    void *context);
 }
 
 static_assert(std::is_same_v<decltype(&init_comm), init_comm_fn>);
@@ -37,6 +41,7 @@ static_assert(std::is_same_v<decltype(&EnumParameters), EnumParameters_fn>);
 static_assert(std::is_same_v<decltype(&Send_And_Receive), Send_And_Receive_fn>);
 static_assert(std::is_same_v<decltype(&SetTout), SetTout_fn>);
 static_assert(std::is_same_v<decltype(&kalvex_last_error), kalvex_last_error_fn>);
+static_assert(std::is_same_v<decltype(&kalvex_listen_frames), kalvex_listen_frames_fn>);
 
 namespace {
 
@@ -75,6 +80,9 @@ struct PortState
 PortState state;
 // Why the last call failed on the port; reason KALVEX_REASON_NONE when it did not.
 KalvexFailure lastFailure {};
+// Who is handed the frames of each RTU transaction; none while null.
+kalvex_frame_listener_fn frameListener = nullptr;
+void *frameContext = nullptr;
 
 void applyTimeouts()
 {
@@ -199,52 +207,78 @@ bool prepareLine(KalvexFailure &failure)
     return state.line != nullptr;
 }
 
-// Function 16 over RTU, with the reply's echo checked: libmodbus matches a write's reply by
-// its count alone, so a late acknowledgement of an earlier write of as many registers would
-// pass for this one's. Returns count, or -1 with errno set as libmodbus sets it.
-int writeRegistersChecked(uint8_t station, uint16_t first, uint16_t count, const uint16_t *data)
+int64_t monotonicUs()
 {
-    uint8_t request[7 + 2 * MODBUS_MAX_WRITE_REGISTERS];
-    const uint8_t head[] = { station,           writeMultipleRegisters, uint8_t(first >> 8),
-                             uint8_t(first),    uint8_t(count >> 8),    uint8_t(count),
-                             uint8_t(2 * count) };
-    std::copy(std::begin(head), std::end(head), request);
-    for (uint16_t i = 0; i < count; ++i) {
-        request[7 + 2 * i] = uint8_t(data[i] >> 8);
-        request[8 + 2 * i] = uint8_t(data[i]);
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+// One transaction on an RTU line, its request built and its reply read here rather than in
+// libmodbus, so that the bytes on the wire can be handed to a listener, a broken reply's too.
+// The reply is held to what libmodbus holds a reply to: station, function, length, check. A
+// write's reply must also echo the request's first register and count: matched by its count
+// alone, a late acknowledgement of an earlier write of as many registers would pass for this
+// one's. Returns count, or -1 with errno set as libmodbus sets it.
+int rtuTransaction(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
+                   uint16_t *data)
+{
+    uint8_t request[9 + 2 * MODBUS_MAX_WRITE_REGISTERS];
+    int length = 0;
+    for (const uint8_t byte : { station, function, uint8_t(first >> 8), uint8_t(first),
+                                uint8_t(count >> 8), uint8_t(count) })
+        request[length++] = byte;
+    if (function == writeMultipleRegisters) {
+        request[length++] = uint8_t(2 * count);
+        for (uint16_t i = 0; i < count; ++i) {
+            request[length++] = uint8_t(data[i] >> 8);
+            request[length++] = uint8_t(data[i]);
+        }
     }
-    if (modbus_send_raw_request(state.line, request, 7 + 2 * count) < 0)
+    // libmodbus appends the same check when it sends; it is here for the listener.
+    const uint16_t crc = kalvex::rtuCrc(request, length);
+    request[length] = uint8_t(crc);
+    request[length + 1] = uint8_t(crc >> 8);
+
+    const int64_t sent = monotonicUs();
+    if (modbus_send_raw_request(state.line, request, length) < 0)
         return -1;
-    uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
-    if (modbus_receive_confirmation(state.line, reply) < 0)
-        return -1;
-    constexpr uint8_t exceptionFlag = 0x80;
-    constexpr uint8_t lastException = 8;
-    if (reply[0] == station && reply[1] == (writeMultipleRegisters | exceptionFlag)) {
-        errno = reply[2] >= 1 && reply[2] <= lastException ? MODBUS_ENOBASE + reply[2] : EMBBADEXC;
+    const kalvex::RtuReceipt reply
+        = kalvex::receiveRtuReply(modbus_get_socket(state.line), state.timeoutMs, byteTimeoutUs);
+    if (frameListener) {
+        const KalvexFrame frame {
+            request,      length + 2, reply.length > 0 ? reply.bytes : nullptr,
+            reply.length, sent,       monotonicUs()
+        };
+        frameListener(&frame, frameContext);
+    }
+    const int error = reply.error != 0 ? reply.error
+                                       : kalvex::rtuReplyError(request, reply.bytes, reply.length);
+    if (error != 0) {
+        errno = error;
         return -1;
     }
-    if (!std::equal(head, head + 6, reply)) {
-        errno = EMBBADDATA;
-        return -1;
+    if (function == readHoldingRegisters) {
+        // The caller's array sees nothing unless the whole reply was good.
+        for (uint16_t i = 0; i < count; ++i)
+            data[i] = uint16_t((reply.bytes[3 + 2 * i] << 8) | reply.bytes[4 + 2 * i]);
     }
     return count;
 }
 
 int32_t transact(uint8_t station, uint8_t function, uint16_t first, uint16_t count, uint16_t *data)
 {
+    constexpr int rtuHeaderLength = 1;
+    if (modbus_get_header_length(state.line) == rtuHeaderLength)
+        return rtuTransaction(station, function, first, count, data);
+    // Over TCP the transaction number ties a reply to its request, and libmodbus checks it.
     if (function == readHoldingRegisters) {
-        // The caller's array sees nothing unless the whole reply was good.
         uint16_t received[MODBUS_MAX_READ_REGISTERS];
         const int rc = modbus_read_registers(state.line, first, count, received);
         if (rc == count)
             std::copy_n(received, count, data);
         return rc;
     }
-    // Over TCP the transaction number ties a reply to its request, and libmodbus checks it.
-    constexpr int rtuHeaderLength = 1;
-    if (modbus_get_header_length(state.line) == rtuHeaderLength)
-        return writeRegistersChecked(station, first, count, data);
     return modbus_write_registers(state.line, first, count, data);
 }
 
@@ -369,4 +403,10 @@ int32_t KALVEX_CALL kalvex_last_error(KalvexFailure *failure)
     if (failure)
         *failure = lastFailure.reason == KALVEX_REASON_NONE ? KalvexFailure {} : lastFailure;
     return lastFailure.reason;
+}
+
+void KALVEX_CALL kalvex_listen_frames(kalvex_frame_listener_fn listener, void *context)
+{
+    frameListener = listener;
+    frameContext = listener ? context : nullptr;
 }

@@ -47,14 +47,19 @@
  * EnumParameters(): there are no parameters to describe; returns 0.
  * Send_And_Receive(...): raw exchanges are not supported; returns -1 and touches nothing.
  *
- * Beyond the five, an optional entry point that a caller resolves only if present (a library
+ * Beyond the five, optional entry points that a caller resolves only if present (a library
  * with just the five still binds):
  * kalvex_last_error(failure): why the last call of init_comm or invoke_modb failed, when it
  *   failed on the port itself: init_comm's KALVEX_INVALID_REQUEST and KALVEX_LINK_FAILURE,
  *   invoke_modb's KALVEX_LINK_FAILURE. Each of those calls forgets the description of the
  *   call before; after any other outcome there is none. Returns the reason (KALVEX_REASON_*)
  *   and, when `failure` is not null, fills it in; with no description the reason is
- *   KALVEX_REASON_NONE and every field is zero. */
+ *   KALVEX_REASON_NONE and every field is zero.
+ * kalvex_listen_frames(listener, context): from the next call on, each transaction that
+ *   invoke_modb sends on an RTU line (a serial device or "rtu-tcp:") is handed to `listener`
+ *   once it has ended: the request and every byte received for it, with the times. A Modbus
+ *   TCP gateway's transactions are not handed over (its frames are not RTU frames). A null
+ *   listener stops it. */
 #ifndef KALVEX_H
 #define KALVEX_H
 
@@ -132,6 +137,24 @@ typedef int32_t(KALVEX_CALL *Send_And_Receive_fn)(const uint8_t *request, int32_
 typedef void(KALVEX_CALL *SetTout_fn)(int32_t timeout);
 /* Optional: why the last call failed on the port; fills `failure` when not null. */
 typedef int32_t(KALVEX_CALL *kalvex_last_error_fn)(KalvexFailure *failure);
+
+/* One transaction on an RTU line as it went over the wire (kalvex_listen_frames). */
+typedef struct KalvexFrame
+{
+    const uint8_t *request; /* the request frame, its CRC included */
+    int32_t requestLength;
+    const uint8_t *reply; /* every byte received for it, a broken or partial reply included;
+                             null when none came */
+    int32_t replyLength;
+    int64_t sentUs; /* CLOCK_MONOTONIC, microseconds: just before the request was written */
+    int64_t endedUs; /* when the last reply byte came, or the wait for one ended */
+} KalvexFrame;
+/* Called once for each transaction sent, from within invoke_modb; the bytes live only for the
+ * call. */
+typedef void(KALVEX_CALL *kalvex_frame_listener_fn)(const KalvexFrame *frame, void *context);
+/* Optional: sets the listener (null: none) and the context it is given. */
+typedef void(KALVEX_CALL *kalvex_listen_frames_fn)(kalvex_frame_listener_fn listener,
+                                                   void *context);
 
 /* The five entry points as bound by the tool, in the order they are looked up. */
 typedef struct KalvexEntryPoints

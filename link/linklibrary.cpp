@@ -24,6 +24,12 @@ kalvex_last_error_fn &boundDescription()
     return describe;
 }
 
+kalvex_listen_frames_fn &boundFrameListener()
+{
+    static kalvex_listen_frames_fn listen = nullptr;
+    return listen;
+}
+
 void showBindingError(const QString &text)
 {
     platform::MessageBoxRequest request;
@@ -51,8 +57,11 @@ const KalvexEntryPoints &LinkLibrary()
 
 void BindLinkLibrary(const KalvexEntryPoints &entryPoints)
 {
+    if (boundFrameListener())
+        boundFrameListener()(nullptr, nullptr);
     boundEntryPoints() = entryPoints;
     boundDescription() = nullptr;
+    boundFrameListener() = nullptr;
 }
 
 invoke_modb_fn ReplaceTransactionEntryPoint(invoke_modb_fn transaction)
@@ -63,6 +72,19 @@ invoke_modb_fn ReplaceTransactionEntryPoint(invoke_modb_fn transaction)
 void BindLinkFailureDescription(kalvex_last_error_fn describe)
 {
     boundDescription() = describe;
+}
+
+void BindFrameListener(kalvex_listen_frames_fn listen)
+{
+    boundFrameListener() = listen;
+}
+
+bool ListenToFrames(kalvex_frame_listener_fn listener, void *context)
+{
+    if (!boundFrameListener())
+        return false;
+    boundFrameListener()(listener, context);
+    return true;
 }
 
 bool LinkLibraryDescribesFailures()
@@ -115,6 +137,8 @@ bool LoadLinkLibrary()
     BindLinkLibrary(found);
     BindLinkFailureDescription(reinterpret_cast<kalvex_last_error_fn>(
         platform::ResolveSymbol(library, "kalvex_last_error")));
+    BindFrameListener(reinterpret_cast<kalvex_listen_frames_fn>(
+        platform::ResolveSymbol(library, "kalvex_listen_frames")));
     return true;
 }
 

@@ -23,6 +23,14 @@ invoke_modb_fn ReplaceTransactionEntryPoint(invoke_modb_fn transaction);
 // when it offers none, as the maker's library does.
 void BindLinkFailureDescription(kalvex_last_error_fn describe);
 
+// Binds the library's optional listener of the bytes on the wire (kalvex_listen_frames);
+// nullptr when it offers none. Binding entry points anew forgets it.
+void BindFrameListener(kalvex_listen_frames_fn listen);
+
+// Hands each transaction's frames to `listener` (nullptr: to no one any more) through the bound
+// library; false, and nothing set, when the library offers no listener.
+bool ListenToFrames(kalvex_frame_listener_fn listener, void *context);
+
 // Whether the bound library describes its failures. Only such a library (ours) gives the
 // codes above 17 a meaning of their own.
 bool LinkLibraryDescribesFailures();
@@ -36,9 +44,9 @@ std::optional<KalvexFailure> LastLinkFailure();
 // there did not load (`loadError`, the loader's words; empty when no file was found).
 QString MissingLibraryText(const QString &path, const QString &loadError);
 
-// Loads the link library and binds its five entry points, and the description of failures
-// when the library has it. On failure shows one message (no owner, caption "Ошибка!") and
-// returns false.
+// Loads the link library and binds its five entry points, and the description of failures and
+// the frame listener when the library has them. On failure shows one message (no owner, caption
+// "Ошибка!") and returns false.
 bool LoadLinkLibrary();
 
 // Opens the serial port; on success sets the library's answer time-out to

@@ -14,6 +14,8 @@ TrafficSink sink;
 TrafficClockHook clockHook;
 invoke_modb_fn library = nullptr;
 quint16 currentTry = 1;
+// The record of the call under way, for the frame listener; null between calls.
+TrafficRecord *pending = nullptr;
 
 qint64 nowUs()
 {
@@ -22,6 +24,17 @@ qint64 nowUs()
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+void KALVEX_CALL takeFrame(const KalvexFrame *frame, void *)
+{
+    if (!pending || !frame)
+        return;
+    pending->framesKnown = true;
+    if (frame->request && frame->requestLength > 0)
+        pending->request.assign(frame->request, frame->request + frame->requestLength);
+    if (frame->reply && frame->replyLength > 0)
+        pending->reply.assign(frame->reply, frame->reply + frame->replyLength);
 }
 
 int32_t KALVEX_CALL tap(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
@@ -38,7 +51,9 @@ int32_t KALVEX_CALL tap(uint8_t station, uint8_t function, uint16_t first, uint1
     if (function == FunctionWrite && data)
         record.values.assign(data, data + count);
     const qint64 start = nowUs();
+    pending = &record;
     record.code = library(station, function, first, count, data);
+    pending = nullptr;
     record.durationUs = nowUs() - start;
     if (function == FunctionRead && record.code == 0 && data)
         record.values.assign(data, data + count);
@@ -55,13 +70,16 @@ void install()
     if (bound == &tap || !bound)
         return;
     library = ReplaceTransactionEntryPoint(&tap);
+    ListenToFrames(&takeFrame, nullptr);
 }
 
 // Only the tap is taken out: a library bound meanwhile stays as it is.
 void remove()
 {
-    if (LinkLibrary().invoke_modb == &tap)
-        ReplaceTransactionEntryPoint(library);
+    if (LinkLibrary().invoke_modb != &tap)
+        return;
+    ReplaceTransactionEntryPoint(library);
+    ListenToFrames(nullptr, nullptr);
 }
 } // namespace
 

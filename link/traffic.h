@@ -19,11 +19,18 @@ struct TrafficRecord
     qint32 code = 0;
     quint16 tryNumber = 1;
     qint64 durationUs = 0;
+    // The bytes on the wire, when the library hands them over: the request with its check, and
+    // every byte received for it (none when nothing came). A library without the listener, or
+    // a gateway that speaks Modbus TCP, leaves framesKnown false.
+    bool framesKnown = false;
+    std::vector<quint8> request;
+    std::vector<quint8> reply;
 };
 
 // Where the records go. While a sink is set, the bound invoke_modb is wrapped by a tap that
 // records each call; with no sink the library's own entry point is bound again, so a link
-// nobody watches costs nothing. The sink must not throw.
+// nobody watches costs nothing. While a sink is set the library's frame listener, when it has
+// one, fills in each record's bytes. The sink must not throw.
 using TrafficSink = std::function<void(const TrafficRecord &record)>;
 void SetTrafficSink(TrafficSink sink);
 bool TrafficTapInstalled();

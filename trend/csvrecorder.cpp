@@ -8,16 +8,17 @@ TCsvRecorder::TCsvRecorder(QObject *parent)
 
 TCsvRecorder::~TCsvRecorder() = default;
 
-bool TCsvRecorder::Start(const QString &path)
+bool TCsvRecorder::Start(const QString &path, const CsvDialect &fileDialect)
 {
     Stop();
+    dialect = fileDialect;
     error.clear();
     lineCount = 0;
     if (!file.open(path, platform::LineFile::Mode::Truncate)) {
         error = file.errorString();
         return false;
     }
-    return WriteLine(CsvByteOrderMark + CsvHeader().toUtf8());
+    return WriteLine(dialect.fileStart() + CsvHeader(dialect).toUtf8());
 }
 
 void TCsvRecorder::Stop()
@@ -35,7 +36,7 @@ void TCsvRecorder::AddSample(const PollSample &sample)
         emit Failed(error);
         return;
     }
-    if (!WriteLine(CsvLine(sample).toUtf8())) {
+    if (!WriteLine(CsvLine(sample, dialect).toUtf8())) {
         emit Failed(error);
         return;
     }

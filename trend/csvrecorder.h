@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/csvdialect.h"
 #include "monitor/pollsample.h"
 
 #include "platform/linefile.h"
@@ -21,8 +22,9 @@ public:
     ~TCsvRecorder() override;
 
     // Creates or empties the file and writes the header. False, with errorString() set, when
-    // the file cannot be created or written; the recorder then stays off.
-    bool Start(const QString &path);
+    // the file cannot be created or written; the recorder then stays off. The file keeps
+    // `dialect` to its end.
+    bool Start(const QString &path, const CsvDialect &dialect = SpreadsheetCsv);
     void Stop();
     void AddSample(const PollSample &sample);
 
@@ -40,6 +42,7 @@ signals:
 private:
     bool WriteLine(const QByteArray &line);
 
+    CsvDialect dialect = SpreadsheetCsv;
     platform::LineFile file;
     qint64 lineCount = 0;
     QString error;

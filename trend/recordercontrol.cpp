@@ -1,5 +1,6 @@
 #include "trend/recordercontrol.h"
 
+#include "common/csvdialect.h"
 #include "common/guard.h"
 #include "common/plaintip.h"
 #include "platform/filedialog.h"
@@ -55,7 +56,7 @@ void TRecorderControl::miRecordClick(bool checked)
         ProposedName.arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     const QString path = platform::SaveFileName({ owner, QStringLiteral("Запись в файл"), proposed,
                                                   CsvFilter, QStringLiteral("Recorder") });
-    if (path.isEmpty() || !csv.Start(path)) {
+    if (path.isEmpty() || !csv.Start(path, ToolCsvDialect())) {
         const QSignalBlocker blocker(command);
         command->setChecked(false);
         if (!path.isEmpty())

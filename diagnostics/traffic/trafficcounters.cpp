@@ -21,6 +21,11 @@ void TrafficCounters::add(const TrafficRecord &record)
     else
         ++other;
 
+    if (record.framesKnown) {
+        ++framed;
+        ++frameFaults[std::size_t(ClassifyFrame(record))];
+    }
+
     if (record.code != 0 && !exception)
         return;
     minUs = timed == 0 ? record.durationUs : std::min(minUs, record.durationUs);

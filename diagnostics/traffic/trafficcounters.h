@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diagnostics/traffic/trafficframes.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -20,6 +22,10 @@ struct TrafficCounters
     qint64 crc = 0;
     std::array<qint64, ExceptionCodes> exceptions {}; // [code - 1]
     qint64 other = 0;
+
+    // The calls whose bytes on the wire are known, and their replies by FrameFault.
+    qint64 framed = 0;
+    std::array<qint64, FrameFaultKinds> frameFaults {};
 
     qint64 timed = 0;
     qint64 minUs = 0;

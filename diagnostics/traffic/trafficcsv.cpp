@@ -1,6 +1,7 @@
 #include "diagnostics/traffic/trafficcsv.h"
 
 #include "common/exception.h"
+#include "diagnostics/traffic/trafficframes.h"
 #include "diagnostics/traffic/trafficlog.h"
 #include "diagnostics/traffic/traffictext.h"
 #include "platform/replacefile.h"
@@ -10,23 +11,6 @@
 #include <QStringList>
 
 namespace {
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n')
-        && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-// The engineer's local time, with its offset so that the moment is never in doubt.
-QString localTimeWithOffset(qint64 msSinceEpoch)
-{
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msSinceEpoch);
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 void failed(const QString &path, const QString &why)
 {
     throw Exception(QStringLiteral("Не удалось сохранить журнал обмена %1: %2")
@@ -34,29 +18,44 @@ void failed(const QString &path, const QString &why)
 }
 } // namespace
 
-QString TrafficCsvHeader()
+QString TrafficCsvHeader(const CsvDialect &dialect)
 {
-    return QStringLiteral("time,station,function,first,count,values,code,result,try,duration_ms");
+    return dialect.header(
+        { QStringLiteral("Время"), QStringLiteral("Станция"), QStringLiteral("Функция"),
+          QStringLiteral("Первый регистр"), QStringLiteral("Число регистров"),
+          QStringLiteral("Значения"), QStringLiteral("Код"), QStringLiteral("Результат"),
+          QStringLiteral("Попытка"), QStringLiteral("Длительность, мс"), QStringLiteral("Запрос"),
+          QStringLiteral("Ответ") },
+        { QStringLiteral("time"), QStringLiteral("station"), QStringLiteral("function"),
+          QStringLiteral("first"), QStringLiteral("count"), QStringLiteral("values"),
+          QStringLiteral("code"), QStringLiteral("result"), QStringLiteral("try"),
+          QStringLiteral("duration_ms"), QStringLiteral("request"), QStringLiteral("reply") });
 }
 
-QString TrafficCsvLine(const TrafficRecord &record)
+QString TrafficCsvLine(const TrafficRecord &record, const CsvDialect &dialect)
 {
-    const QStringList fields {
-        localTimeWithOffset(record.time),  QString::number(record.station),
-        QString::number(record.function),  QString::number(record.first),
-        QString::number(record.count),     TrafficValuesText(record.values),
-        QString::number(record.code),      csvField(TrafficResultText(record.code)),
-        QString::number(record.tryNumber), TrafficDurationFileText(record.durationUs, 3),
-    };
-    return fields.join(u',');
+    return dialect.join({
+        CsvLocalTime(QDateTime::fromMSecsSinceEpoch(record.time), true),
+        QString::number(record.station),
+        QString::number(record.function),
+        QString::number(record.first),
+        QString::number(record.count),
+        TrafficValuesText(record.values),
+        QString::number(record.code),
+        TrafficResultText(record.code),
+        QString::number(record.tryNumber),
+        dialect.decimal(double(record.durationUs) / 1000.0, 3),
+        FrameHex(record.request),
+        FrameHex(record.reply),
+    });
 }
 
-void SaveTrafficCsv(const TrafficLog &log, const QString &path)
+void SaveTrafficCsv(const TrafficLog &log, const QString &path, const CsvDialect &dialect)
 {
-    QByteArray text("\xEF\xBB\xBF");
-    text += TrafficCsvHeader().toUtf8() + '\n';
+    QByteArray text = dialect.fileStart();
+    text += TrafficCsvHeader(dialect).toUtf8() + '\n';
     for (int row = 0; row < log.size(); ++row)
-        text += TrafficCsvLine(log.at(row)).toUtf8() + '\n';
+        text += TrafficCsvLine(log.at(row), dialect).toUtf8() + '\n';
     const QString reason = platform::ReplaceFile(
         path, [&text](QIODevice &output) { return output.write(text) == text.size(); });
     if (!reason.isEmpty())

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "common/csvdialect.h"
+
 #include <QString>
 
 class TrafficLog;
 struct TrafficRecord;
 
-// The saved journal: one header line, then one line per record kept, oldest first. UTF-8 with
-// a byte-order mark, so that a spreadsheet on Windows reads the Cyrillic result texts; a field
-// holding a comma, a quote or a line break is quoted.
-QString TrafficCsvHeader();
-QString TrafficCsvLine(const TrafficRecord &record);
+// The saved journal, in one of the tool's CSV dialects: one header line, then one line per
+// record kept, oldest first, its time local to the millisecond, the bytes on the wire last in
+// hexadecimal (empty when the library did not hand them over).
+QString TrafficCsvHeader(const CsvDialect &dialect);
+QString TrafficCsvLine(const TrafficRecord &record, const CsvDialect &dialect);
 
 // Writes the journal to `path` in one replace: a failed save leaves no half-written file.
 // Raises Exception when the file cannot be written.
-void SaveTrafficCsv(const TrafficLog &log, const QString &path);
+void SaveTrafficCsv(const TrafficLog &log, const QString &path, const CsvDialect &dialect);

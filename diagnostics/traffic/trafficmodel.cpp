@@ -1,5 +1,6 @@
 #include "diagnostics/traffic/trafficmodel.h"
 
+#include "diagnostics/traffic/trafficframes.h"
 #include "diagnostics/traffic/traffictext.h"
 
 #include <QBrush>
@@ -76,12 +77,14 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
     if (role == Qt::BackgroundRole)
         return record.code == 0 ? QVariant() : QBrush(FailedRow);
     if (role == Qt::TextAlignmentRole) {
-        const bool text
-            = index.column() == Function || index.column() == Values || index.column() == Result;
+        const bool text = index.column() == Function || index.column() == Values
+            || index.column() == Result || index.column() == Request || index.column() == Reply;
         return QVariant::fromValue(Qt::AlignVCenter | (text ? Qt::AlignLeft : Qt::AlignRight));
     }
     if (role == Qt::ToolTipRole && index.column() == Result)
         return TrafficResultText(record.code);
+    if (role == Qt::ToolTipRole && (index.column() == Request || index.column() == Reply))
+        return FrameHex(index.column() == Request ? record.request : record.reply);
     if (role != Qt::DisplayRole)
         return {};
     switch (Column(index.column())) {
@@ -106,6 +109,12 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
         return record.tryNumber;
     case Duration:
         return TrafficDurationText(record.durationUs, 1);
+    case Request:
+        return FrameHex(record.request);
+    case Reply:
+        if (record.framesKnown && record.reply.empty())
+            return QStringLiteral("(нет)");
+        return FrameHex(record.reply);
     }
     return {};
 }
@@ -113,8 +122,8 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
 QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     static const char16_t *const titles[ColumnCount] = {
-        u"Время",    u"Станция", u"Функция",   u"Регистр", u"Кол-во",
-        u"Значения", u"Код",     u"Результат", u"Попытка", u"Длит., мс",
+        u"Время", u"Станция",   u"Функция", u"Регистр",   u"Кол-во", u"Значения",
+        u"Код",   u"Результат", u"Попытка", u"Длит., мс", u"Запрос", u"Ответ",
     };
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
         || section >= ColumnCount)

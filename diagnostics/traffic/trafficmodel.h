@@ -13,8 +13,21 @@ class TrafficModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Time, Station, Function, First, Count, Values, Code, Result, Try, Duration };
-    static constexpr int ColumnCount = Duration + 1;
+    enum Column {
+        Time,
+        Station,
+        Function,
+        First,
+        Count,
+        Values,
+        Code,
+        Result,
+        Try,
+        Duration,
+        Request,
+        Reply
+    };
+    static constexpr int ColumnCount = Reply + 1;
 
     explicit TrafficModel(int capacity, QObject *parent = nullptr);
 

@@ -40,6 +40,10 @@ void sizeColumns(QTableView *view)
         QStringLiteral("Недопустимое значение данных"),
         QStringLiteral("3"),
         QStringLiteral("9999.9"),
+        // A read's request and the reply to a read of three registers; longer frames have
+        // their tool tips.
+        QStringLiteral("00 00 00 00 00 00 00 00"),
+        QStringLiteral("00 00 00 00 00 00 00 00 00 00 00"),
     };
     QHeaderView *header = view->horizontalHeader();
     for (int column = 0; column < TrafficModel::ColumnCount; ++column) {
@@ -126,7 +130,7 @@ void TTrafficMonitor::btSaveClick()
     if (path.isEmpty())
         return;
     tmRefreshTimer();
-    SaveTrafficCsv(model_->log(), path);
+    SaveTrafficCsv(model_->log(), path, ToolCsvDialect());
 }
 
 void TTrafficMonitor::listen(bool on)
@@ -183,6 +187,24 @@ void TTrafficMonitor::showCounters()
                            DecimalComma(QString::number(*average / 1000.0, 'f', 1)),
                            TrafficDurationText(counters.maxUs, 1))
                 : QStringLiteral("—"));
+
+    // Only a library that hands over the bytes on the wire lets the replies be told apart so.
+    if (counters.framed == 0) {
+        ui->lbFrameFaults->setText(QStringLiteral("—"));
+    } else {
+        const auto fault = [&counters](FrameFault kind) {
+            return counters.frameFaults[std::size_t(kind)];
+        };
+        ui->lbFrameFaults->setText(
+            QStringLiteral("нет ответа %1, короткий %2, CRC %3, чужая станция %4, чужая функция "
+                           "%5, исключение %6")
+                .arg(fault(FrameFault::NoReply))
+                .arg(fault(FrameFault::Short))
+                .arg(fault(FrameFault::Crc))
+                .arg(fault(FrameFault::WrongStation))
+                .arg(fault(FrameFault::WrongFunction))
+                .arg(fault(FrameFault::Exception)));
+    }
 
     ui->lbRows->setText(QStringLiteral("Строк в журнале: %1 (хранятся последние %2)")
                             .arg(model_->log().size())

@@ -7,6 +7,7 @@ namespace {
 struct Binding
 {
     KalvexEntryPoints entryPoints {};
+    kalvex_listen_frames_fn listenFrames = nullptr;
     QString error;
     bool bound = false;
 };
@@ -22,7 +23,6 @@ template<typename Fn> bool resolve(void *library, const char *name, Fn &slot, QS
 Binding bind()
 {
     Binding binding;
-    // Kept loaded until the process ends, as in the tool.
     void *library = dlopen(KALVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         binding.error = QString::fromLocal8Bit(dlerror());
@@ -34,6 +34,15 @@ Binding bind()
         && resolve(library, "EnumParameters", e.EnumParameters, binding.error)
         && resolve(library, "Send_And_Receive", e.Send_And_Receive, binding.error)
         && resolve(library, "SetTout", e.SetTout, binding.error);
+    binding.listenFrames
+        = reinterpret_cast<kalvex_listen_frames_fn>(dlsym(library, "kalvex_listen_frames"));
+    return binding;
+}
+
+// Kept loaded until the process ends, as in the tool.
+const Binding &loaded()
+{
+    static const Binding binding = bind();
     return binding;
 }
 
@@ -41,8 +50,12 @@ Binding bind()
 
 const KalvexEntryPoints *loadKalvex(QString *error)
 {
-    static const Binding binding = bind();
     if (error)
-        *error = binding.error;
-    return binding.bound ? &binding.entryPoints : nullptr;
+        *error = loaded().error;
+    return loaded().bound ? &loaded().entryPoints : nullptr;
+}
+
+kalvex_listen_frames_fn kalvexListenFrames()
+{
+    return loaded().bound ? loaded().listenFrames : nullptr;
 }

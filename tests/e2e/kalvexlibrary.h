@@ -8,3 +8,6 @@
 // Loads libkalvex once per process and resolves the five entry points. nullptr when the
 // library or any entry point is missing; `error` then says which.
 const KalvexEntryPoints *loadKalvex(QString *error = nullptr);
+
+// The library's optional frame listener; nullptr when the library or the entry point is missing.
+kalvex_listen_frames_fn kalvexListenFrames();

@@ -43,6 +43,8 @@ private slots:
     void silenceGivesNoAnswerAfterTheTimeout_data();
     void silenceGivesNoAnswerAfterTheTimeout();
     void badCrcGivesCrcError();
+    void framesAreHandedToTheListener_data();
+    void framesAreHandedToTheListener();
     void garbageFailsAndTheLinkRecovers_data();
     void garbageFailsAndTheLinkRecovers();
     void lateReplyIsNotTakenForTheNext();
@@ -237,6 +239,71 @@ void TestKalvexSim::badCrcGivesCrcError()
     QCOMPARE(read(statusBlock, 3, data.data()), 17);
     QCOMPARE(data, (std::array<uint16_t, 3> { sentinel, sentinel, sentinel }));
     QCOMPARE(read(statusBlock, 3, data.data()), 0);
+}
+
+namespace {
+struct SeenFrame
+{
+    QByteArray request;
+    QByteArray reply;
+    qint64 sentUs = 0;
+    qint64 endedUs = 0;
+};
+
+void KALVEX_CALL keepFrame(const KalvexFrame *frame, void *context)
+{
+    auto *seen = static_cast<QList<SeenFrame> *>(context);
+    seen->append({ QByteArray(reinterpret_cast<const char *>(frame->request), frame->requestLength),
+                   frame->reply ? QByteArray(reinterpret_cast<const char *>(frame->reply),
+                                             frame->replyLength)
+                                : QByteArray(),
+                   frame->sentUs, frame->endedUs });
+}
+} // namespace
+
+void TestKalvexSim::framesAreHandedToTheListener_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("reply"); // hex; the whole reply, or only its first bytes
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("answered") << "" << 0 << QByteArray("010306") << false;
+    QTest::newRow("exception") << "exception 2 1" << 2 << QByteArray("018302C0F1") << true;
+    QTest::newRow("bad check") << "crc 1" << 17 << QByteArray("010306") << false;
+    QTest::newRow("no answer") << "silence on" << 14 << QByteArray() << true;
+}
+
+void TestKalvexSim::framesAreHandedToTheListener()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, result);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, whole);
+    const kalvex_listen_frames_fn listen = kalvexListenFrames();
+    QVERIFY(listen);
+    kalvex->SetTout(100);
+    if (!fault.isEmpty())
+        QCOMPARE(sim->control(fault), QStringLiteral("ok"));
+    QList<SeenFrame> seen;
+    listen(&keepFrame, &seen);
+    std::array<uint16_t, 3> data {};
+    const int32_t code = read(statusBlock, 3, data.data());
+    listen(nullptr, nullptr);
+    QCOMPARE(code, result);
+    QCOMPARE(seen.size(), 1);
+    // Read 3 registers from 1024 (0x0400) at station 1, its check low byte first.
+    QCOMPARE(seen[0].request.toHex().toUpper(), QByteArray("01030400000304FB"));
+    if (whole)
+        QCOMPARE(seen[0].reply.toHex().toUpper(), reply);
+    else
+        QVERIFY2(seen[0].reply.size() == 11 && seen[0].reply.toHex().toUpper().startsWith(reply),
+                 seen[0].reply.toHex().constData());
+    QVERIFY(seen[0].endedUs >= seen[0].sentUs);
+
+    // Once the listener is gone, nothing more is handed over.
+    QCOMPARE(sim->control("clear"), QStringLiteral("ok"));
+    QCOMPARE(read(statusBlock, 3, data.data()), 0);
+    QCOMPARE(seen.size(), 1);
 }
 
 void TestKalvexSim::garbageFailsAndTheLinkRecovers_data()

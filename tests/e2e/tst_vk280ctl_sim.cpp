@@ -408,6 +408,9 @@ void TestVk280ctlSim::failures_data()
     QTest::newRow("CSV on a full disk")
         << "" << QStringList { "watch", "--period", "10", "--count", "1", "--csv", "/dev/full" }
         << 1 << "Не удалось записать /dev/full: на диске нет места" << false;
+    QTest::newRow("unknown CSV dialect")
+        << "" << QStringList { "watch", "--period", "10", "--csv-dialect", "excel" } << 2
+        << "--csv-dialect: ожидается spreadsheet или rfc4180, получено «excel»" << false;
     QTest::newRow("26 HART bytes")
         << "" << (QStringList { "hart", "0", "0" } << QStringList(26, QStringLiteral("1"))) << 2
         << "Количество байт данных должно составлять от 0 до 25!" << false;
@@ -591,7 +594,9 @@ void TestVk280ctlSim::watch()
     QCOMPARE(sim->control(QStringLiteral("set 1026 4500")), QStringLiteral("ok"));
     QProcess process;
     process.start(program,
-                  linkArguments() + QStringList { "watch", "--period", "20", "--csv", csvPath });
+                  linkArguments()
+                      + QStringList { "watch", "--period", "20", "--csv", csvPath, "--csv-dialect",
+                                      "rfc4180" });
     QVERIFY(process.waitForStarted());
     QByteArray out;
     while (out.count('\n') < 2 && process.waitForReadyRead(RunTimeoutMs))
@@ -616,6 +621,11 @@ void TestVk280ctlSim::watch()
                 .match(QString::fromUtf8(row))
                 .hasMatch(),
             row.constData());
+
+    // The same file in the default dialect would mix two dialects under one header: refused.
+    const Run mixed = run({ "watch", "--period", "20", "--count", "1", "--csv", csvPath });
+    QCOMPARE(mixed.exitCode, 1);
+    QVERIFY2(mixed.err.contains("начинается не с заголовка"), mixed.err.constData());
 }
 
 namespace {
@@ -679,9 +689,9 @@ void TestVk280ctlSim::watchAfterAnOutageDoesNotCatchUp()
     QCOMPARE(rows.size(), lines.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const bool lost = lines[i].endsWith("Связь 0");
-        QVERIFY2(rows[i].startsWith(lines[i].left(lines[i].indexOf(' ')) + ','),
+        QVERIFY2(rows[i].startsWith(lines[i].left(lines[i].indexOf(' ')) + ';'),
                  rows[i].constData());
-        QVERIFY2(rows[i].endsWith(lost ? ",,,,,,0" : ",1"), rows[i].constData());
+        QVERIFY2(rows[i].endsWith(lost ? ";;;;;;0" : ";1"), rows[i].constData());
     }
 }
 
@@ -696,7 +706,7 @@ void TestVk280ctlSim::fileSizeLimitStopsTheWatchWithAMessage()
         std::signal(SIGXFSZ, SIG_DFL);
         rlimit limit {};
         getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 150;
+        limit.rlim_cur = 400;
         setrlimit(RLIMIT_FSIZE, &limit);
     });
     process.start(program,
@@ -713,7 +723,7 @@ void TestVk280ctlSim::fileSizeLimitStopsTheWatchWithAMessage()
     QFile csv(csvPath);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QByteArray content = csv.readAll();
-    QVERIFY2(content.endsWith(",1\n"), content.constData());
+    QVERIFY2(content.endsWith(";1\n"), content.constData());
 }
 
 void TestVk280ctlSim::scanShowsProgressAndStopsOnASignal_data()

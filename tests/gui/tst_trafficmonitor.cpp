@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 #include "diagnostics/traffic/trafficmodel.h"
 #include "diagnostics/traffic/trafficmonitor.h"
+#include "link/linklibrary.h"
 #include "link/traffic.h"
 #include "monitor/pollpanel.h"
 #include "platform/filedialog.h"
@@ -28,6 +29,7 @@ private slots:
     void init();
     void cleanup();
     void pollingWithFaults();
+    void framesShownInHex();
     void shownAtTheRefreshTick();
     void pauseAndCloseStopListening();
     void clearEmptiesRowsAndCounters();
@@ -55,6 +57,31 @@ private:
     std::unique_ptr<TfrmMain> window;
     TTrafficMonitor *monitor = nullptr;
 };
+
+namespace {
+// A library that hands the bytes of each call to its listener: the module's own transaction,
+// then an exception reply on the wire whatever the call was.
+invoke_modb_fn moduleTransaction = nullptr;
+kalvex_frame_listener_fn frameListener = nullptr;
+
+void KALVEX_CALL listenFrames(kalvex_frame_listener_fn listener, void *)
+{
+    frameListener = listener;
+}
+
+int32_t KALVEX_CALL transactionWithFrames(uint8_t station, uint8_t function, uint16_t first,
+                                          uint16_t count, uint16_t *data)
+{
+    const int32_t code = moduleTransaction(station, function, first, count, data);
+    const uint8_t request[] = { station, function, 0x04, 0x00, 0x00, 0x03, 0x04, 0xFB };
+    const uint8_t reply[] = { 0x01, 0x83, 0x02, 0xC0, 0xF1 };
+    if (frameListener) {
+        const KalvexFrame frame { request, sizeof request, reply, sizeof reply, 0, 0 };
+        frameListener(&frame, nullptr);
+    }
+    return code;
+}
+} // namespace
 
 void TestTrafficMonitor::init()
 {
@@ -244,6 +271,32 @@ void TestTrafficMonitor::saveAsCsv()
     if (error)
         QVERIFY(boxes->texts().first().startsWith(
             QStringLiteral("Не удалось сохранить журнал обмена")));
+}
+
+// A library that hands over the bytes on the wire: each row shows them in hexadecimal, and the
+// counters tell the replies apart by their frames.
+void TestTrafficMonitor::framesShownInHex()
+{
+    QCOMPARE(label("lbFrameFaults"), QStringLiteral("—"));
+    // The library is changed while nobody listens, as a start-up binding would find it.
+    auto *pause = control<QPushButton>("btPause");
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QVERIFY(!TrafficTapInstalled());
+    moduleTransaction = ReplaceTransactionEntryPoint(&transactionWithFrames);
+    BindFrameListener(&listenFrames);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QVERIFY(frameListener);
+
+    window->pollPanel()->btPollClick();
+    QCOMPARE(rows().size(), 3);
+    QCOMPARE(cell(0, TrafficModel::Request), QStringLiteral("01 03 04 00 00 03 04 FB"));
+    QCOMPARE(cell(0, TrafficModel::Reply), QStringLiteral("01 83 02 C0 F1"));
+    QCOMPARE(label("lbFrameFaults"),
+             QStringLiteral("нет ответа 0, короткий 0, CRC 0, чужая станция 0, чужая функция "
+                            "0, исключение 3"));
+
+    monitor->close();
+    QVERIFY(!frameListener);
 }
 
 QTEST_MAIN(TestTrafficMonitor)

@@ -1,3 +1,4 @@
+#include "trend/trendscale.h"
 #include "trend/trendwindow.h"
 
 #include "messageboxes.h"
@@ -5,6 +6,8 @@
 #include "tempexecutable.h"
 
 #include <QChart>
+#include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +16,8 @@
 #include <QScatterSeries>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
+#include <QWheelEvent>
 
 // The trend window fed poll by poll, as the poll cycle feeds it.
 class TestTrendWindow : public QObject
@@ -27,9 +32,12 @@ private slots:
     void statisticsFollowTheSpanAndThePause();
     void savePng_data();
     void savePng();
+    void wheelAndBoxZoomThenReset();
+    void autoscaleFitsTheValues();
+    void cursorShowsTheNearestPoll();
 
 private:
-    template<typename T> T *control(const char *name)
+    template<typename T> T *control(const char *name) const
     {
         return window->findChild<T *>(QLatin1String(name));
     }
@@ -37,6 +45,14 @@ private:
     void feed(int second, bool linkGood, quint16 current, quint16 dataFlags = 0);
     QList<QList<QPointF>> segments() const;
     QList<QPointF> markers(const QString &name) const;
+    // Where a chart value is in the chart view's viewport.
+    QPoint viewportPoint(const QPointF &value) const;
+    QValueAxis *currentAxis() const
+    {
+        return qobject_cast<QValueAxis *>(window->chart()->axes(Qt::Vertical).first());
+    }
+    // A window shown with a ramp from 4 to 16 mA over the last minute of its polls.
+    void showRamp();
 
     // The picture's folder is remembered in a settings file of the test's own.
     std::unique_ptr<TempExecutable> exe;
@@ -217,6 +233,92 @@ void TestTrendWindow::savePng()
     QVERIFY(QFile::remove(dir.filePath(saved)));
     control<QPushButton>("btSavePng")->click();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {});
+}
+
+QPoint TestTrendWindow::viewportPoint(const QPointF &value) const
+{
+    QChart *chart = window->chart();
+    return control<QChartView>("chartView")
+        ->mapFromScene(chart->mapToScene(chart->mapToPosition(value)));
+}
+
+void TestTrendWindow::showRamp()
+{
+    window->resize(800, 500);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (int second = 0; second <= 60; ++second)
+        feed(second, true, quint16(4000 + 200 * second));
+    window->RefreshChart();
+}
+
+// The wheel narrows the time shown about the pointer; a box zooms to its times and currents;
+// "Сбросить масштаб" goes back to the span and the fixed axis.
+void TestTrendWindow::wheelAndBoxZoomThenReset()
+{
+    showRamp();
+    auto *reset = control<QPushButton>("btZoomReset");
+    QVERIFY(!reset->isEnabled());
+    QWidget *viewport = control<QChartView>("chartView")->viewport();
+
+    const QPoint middle = viewportPoint(At(30, 10));
+    QWheelEvent wheel(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QVERIFY(window->zoom());
+    const qint64 span = 5 * 60 * 1000;
+    QVERIFY2(qAbs(window->zoom()->to - window->zoom()->from - span * 8 / 10) < 2000,
+             qPrintable(QString::number(window->zoom()->to - window->zoom()->from)));
+    const auto pointer = qint64(At(30, 0).x());
+    QVERIFY(window->zoom()->from < pointer && window->zoom()->to > pointer);
+    QVERIFY(reset->isEnabled());
+
+    // A box from (10 s, 12 mA) to (40 s, 6 mA).
+    const QPoint corner = viewportPoint(At(10, 12));
+    const QPoint opposite = viewportPoint(At(40, 6));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(viewport, opposite);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, opposite);
+    QVERIFY(window->zoom() && window->zoom()->current);
+    const qint64 pixelMs = 1000;
+    QVERIFY(qAbs(window->zoom()->from - qint64(At(10, 0).x())) < pixelMs);
+    QVERIFY(qAbs(window->zoom()->to - qint64(At(40, 0).x())) < pixelMs);
+    QVERIFY(qAbs(currentAxis()->min() - 6) < 0.2);
+    QVERIFY(qAbs(currentAxis()->max() - 12) < 0.2);
+
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QVERIFY(!window->zoom());
+    QCOMPARE(currentAxis()->min(), 0.0);
+    QCOMPARE(currentAxis()->max(), 24.0);
+}
+
+// The fixed 0..24 mA axis is the default; "Автомасштаб" fits it to the ramp and back.
+void TestTrendWindow::autoscaleFitsTheValues()
+{
+    showRamp();
+    QCOMPARE(currentAxis()->min(), 0.0);
+    QCOMPARE(currentAxis()->max(), 24.0);
+    auto *autoscale = control<QCheckBox>("chkAutoscale");
+    QVERIFY(!autoscale->isChecked());
+    autoscale->click();
+    const AxisRange expected = AutoscaleRange(4, 16, 8);
+    QCOMPARE(currentAxis()->min(), expected.low);
+    QCOMPARE(currentAxis()->max(), expected.high);
+    autoscale->click();
+    QCOMPARE(currentAxis()->max(), 24.0);
+}
+
+void TestTrendWindow::cursorShowsTheNearestPoll()
+{
+    showRamp();
+    QWidget *viewport = control<QChartView>("chartView")->viewport();
+    // Just after the poll of second 20 (8 mA), nearer it than the next.
+    QTest::mouseMove(viewport, viewportPoint(QPointF(At(20, 8).x() + 200, 12)));
+    QCOMPARE(markers(QStringLiteral("Курсор")), QList<QPointF> { At(20, 8) });
+    QVERIFY2(label("lbCursor").endsWith(QStringLiteral("   8,000 мА")),
+             qPrintable(label("lbCursor")));
+    QVERIFY(
+        label("lbCursor").startsWith(Start.addSecs(20).toString(QStringLiteral("HH:mm:ss,zzz"))));
 }
 
 QTEST_MAIN(TestTrendWindow)

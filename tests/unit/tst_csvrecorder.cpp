@@ -22,6 +22,8 @@ class TestCsvRecorder : public QObject
 private slots:
     void lineOfAPoll_data();
     void lineOfAPoll();
+    void lineOfAPollInRfc4180_data();
+    void lineOfAPollInRfc4180();
     void fileHasHeaderThenOneLinePerPoll();
     void startFailure_data();
     void startFailure();
@@ -75,6 +77,26 @@ void TestCsvRecorder::lineOfAPoll_data()
     QTest::newRow("65535 uA") << Sample(true, 65535) << time + ";65535;65,535;0;0;0;0;0;0x0000;1";
     // What the window still shows on a lost link was not read at that time.
     QTest::newRow("link lost") << Sample(false, 12000, 3, 0x18, 1, 1) << time + ";;;;;;;;;0";
+}
+
+void TestCsvRecorder::lineOfAPollInRfc4180_data()
+{
+    QTest::addColumn<PollSample>("sample");
+    QTest::addColumn<QString>("line");
+    const QString time = QStringLiteral("2026-03-01T09:05:07.042");
+    QTest::newRow("decimal point")
+        << Sample(true, 3999, 0xFFFD, 0x0008, 2, 0x8001) << time + ",3999,3.999,1,0,1,0,2,0x8001,1";
+    QTest::newRow("link lost") << Sample(false, 12000, 3, 0x18, 1, 1) << time + ",,,,,,,,,0";
+}
+
+void TestCsvRecorder::lineOfAPollInRfc4180()
+{
+    QFETCH(PollSample, sample);
+    QFETCH(QString, line);
+    QCOMPARE(CsvLine(sample, Rfc4180Csv), line);
+    QCOMPARE(CsvHeader(Rfc4180Csv),
+             QStringLiteral("time,current_ua,current_ma,out_of_range,data_invalid,"
+                            "parameter_crc_error,adc_error,modem_state,slave_mask,link"));
 }
 
 void TestCsvRecorder::lineOfAPoll()

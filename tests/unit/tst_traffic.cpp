@@ -1,4 +1,5 @@
 #include "diagnostics/traffic/trafficcsv.h"
+#include "diagnostics/traffic/trafficframes.h"
 #include "diagnostics/traffic/trafficlog.h"
 #include "diagnostics/traffic/trafficmodel.h"
 #include "diagnostics/traffic/traffictext.h"
@@ -36,6 +37,7 @@ private slots:
     void modelShowsBatches_data();
     void modelShowsBatches();
     void windowShowsDecimalComma();
+    void csvRoundTrip_data();
     void csvRoundTrip();
     void csvSaveFailureLeavesNoFile();
 
@@ -49,8 +51,9 @@ private:
 };
 
 namespace {
-// One CSV line into its fields: quoted fields may hold commas, doubled quotes and line breaks.
-QList<QStringList> parseCsv(const QString &text)
+// CSV lines into their fields: quoted fields may hold the separator, doubled quotes and line
+// breaks.
+QList<QStringList> parseCsv(const QString &text, QChar separator)
 {
     QList<QStringList> lines;
     QStringList fields;
@@ -69,7 +72,7 @@ QList<QStringList> parseCsv(const QString &text)
             }
         } else if (c == u'"') {
             quoted = true;
-        } else if (c == u',') {
+        } else if (c == separator) {
             fields.append(field);
             field.clear();
         } else if (c == u'\n') {
@@ -322,12 +325,21 @@ void TestTraffic::windowShowsDecimalComma()
         QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d,250$")).match(time).hasMatch(),
         qPrintable(time));
     QCOMPARE(model.index(0, TrafficModel::Duration).data().toString(), QStringLiteral("1234,6"));
-    QVERIFY2(TrafficCsvLine(record).endsWith(QStringLiteral(",1234.567")),
-             qPrintable(TrafficCsvLine(record)));
+    QVERIFY2(TrafficCsvLine(record, SpreadsheetCsv).endsWith(QStringLiteral(";1234,567;;")),
+             qPrintable(TrafficCsvLine(record, SpreadsheetCsv)));
+}
+
+void TestTraffic::csvRoundTrip_data()
+{
+    QTest::addColumn<bool>("spreadsheet");
+    QTest::newRow("spreadsheet") << true;
+    QTest::newRow("rfc4180") << false;
 }
 
 void TestTraffic::csvRoundTrip()
 {
+    QFETCH(bool, spreadsheet);
+    const CsvDialect dialect = spreadsheet ? SpreadsheetCsv : Rfc4180Csv;
     module->poke(1026, 4321);
     quint16 status[3] {};
     ReadRegisters(1024, 3, status);
@@ -344,20 +356,26 @@ void TestTraffic::csvRoundTrip()
 
     QTemporaryDir dir;
     const QString path = dir.filePath("traffic.csv");
-    SaveTrafficCsv(*log, path);
+    SaveTrafficCsv(*log, path, dialect);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-    const QList<QStringList> lines = parseCsv(QString::fromUtf8(bytes.mid(3)));
+    QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), spreadsheet);
+    const QList<QStringList> lines
+        = parseCsv(QString::fromUtf8(bytes.mid(spreadsheet ? 3 : 0)), dialect.separator);
 
     QCOMPARE(lines.size(), log->size() + 1);
-    QCOMPARE(lines[0].join(u','), TrafficCsvHeader());
+    QCOMPARE(lines[0].first(), spreadsheet ? QStringLiteral("Время") : QStringLiteral("time"));
+    QCOMPARE(lines[0].size(), 12);
     for (int row = 0; row < log->size(); ++row) {
         const TrafficRecord &record = log->at(row);
         const QStringList &f = lines[row + 1];
-        QCOMPARE(f.size(), 10);
-        QCOMPARE(QDateTime::fromString(f[0], Qt::ISODateWithMs).toMSecsSinceEpoch(), record.time);
+        QCOMPARE(f.size(), 12);
+        QCOMPARE(f[10], FrameHex(record.request));
+        QCOMPARE(f[11], FrameHex(record.reply));
+        QCOMPARE(QDateTime::fromString(f[0], QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+                     .toMSecsSinceEpoch(),
+                 record.time);
         QCOMPARE(f[1].toUInt(), record.station);
         QCOMPARE(f[2].toUInt(), record.function);
         QCOMPARE(f[3].toUInt(), record.first);
@@ -369,12 +387,13 @@ void TestTraffic::csvRoundTrip()
         QCOMPARE(f[6].toInt(), record.code);
         QCOMPARE(f[7], TrafficResultText(record.code));
         QCOMPARE(f[8].toUInt(), record.tryNumber);
-        QCOMPARE(qRound64(f[9].toDouble() * 1000), record.durationUs);
+        QCOMPARE(qRound64(QString(f[9]).replace(u',', u'.').toDouble() * 1000), record.durationUs);
     }
     QCOMPARE(lines[1][5], QStringLiteral("0 0 4321"));
     QCOMPARE(lines[1][7], QStringLiteral("Успешно"));
     QCOMPARE(lines[3][7], QStringLiteral("Ошибка CRC!"));
-    QCOMPARE(lines.last()[9], QStringLiteral("1234.567"));
+    QCOMPARE(lines.last()[9],
+             spreadsheet ? QStringLiteral("1234,567") : QStringLiteral("1234.567"));
 }
 
 void TestTraffic::csvSaveFailureLeavesNoFile()
@@ -382,7 +401,7 @@ void TestTraffic::csvSaveFailureLeavesNoFile()
     log->append(makeRecord(1));
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/traffic.csv");
-    QVERIFY_THROWS_EXCEPTION(Exception, SaveTrafficCsv(*log, path));
+    QVERIFY_THROWS_EXCEPTION(Exception, SaveTrafficCsv(*log, path, SpreadsheetCsv));
     QVERIFY(!QFile::exists(path));
 }
 
