@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The whole run of the tool: binds the link library first (exit code -1 when it cannot, before

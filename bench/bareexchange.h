@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sim's own share of a transaction: request out, reply in, with no Modbus library.
 #pragma once
 

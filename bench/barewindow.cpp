@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of the start-up benchmark: the least a Qt Widgets program does to show a window,
 // a QMainWindow with a label.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start the poll benchmarks share: how long they run, read from the command line, and the
 // tool's main window polling vk280-sim on a pty.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Three-register reads per second from vk280-sim over a pty: through libkalvex and through a
 // bare libmodbus loop on the same pty, taking turns, so the library's own cost shows as the
 // ratio of the two. The check for stale input libkalvex makes before every request is also

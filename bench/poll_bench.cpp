@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's poll cycle against vk280-sim over a pty. Three loops take turns: the
 // tool's own cycle (link library, tries, indicator, display), the same reads through the tool's
 // link layer without the panels, and bare libmodbus doing them on the same pty. Three runs set

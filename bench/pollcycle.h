@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three reads of the main window's poll cycle, done by bare libmodbus, and the time they
 // take on an RTU line.
 #pragma once

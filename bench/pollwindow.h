@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's main window polling a module, driven cycle by cycle.
 #pragma once
 

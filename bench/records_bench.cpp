@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module history's costs: one event stored in the SQLite file (the recorder's whole path:
 // the queue looked at, one transaction synced to the disk), and the history window opened on a
 // module with 10,000 events until it has been painted. Medians, each with its target and PASS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How soon the tool is up: on an Xvfb of its own (-noreset), a bare Qt window (barewindow) and
 // VK280_View --poll against vk280-sim take turns, each started afresh. For each start: the time
 // from starting the process until X reports its top-level window mapped, and for the tool until

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the traffic monitor costs the main window's poll cycle against vk280-sim over a pty:
 // closed (nothing listens, the library's own entry point is bound), recording without a window,
 // and open, taking turns in batches. Then the memory of an open monitor while far more

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the trend and the recorder cost the poll cycle. The main window polls vk280-sim over a
 // pty; two loops take turns: the cycle alone, and the cycle followed by the poll sample going
 // to a closed trend window and a recorder that is off, as the frame fans it out. Then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loops timed in short batches that take turns, so whatever else the machine is doing falls
 // on all of them alike.
 #pragma once

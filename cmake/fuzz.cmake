@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # VK_FUZZ: the libFuzzer executables of fuzz/ (clang only). Everything is compiled with coverage
 # instrumentation and both sanitizers, so a finding anywhere below a target stops it with the
 # input that caused it.

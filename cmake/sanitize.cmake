@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # VK_SANITIZE: everything built with AddressSanitizer and UndefinedBehaviorSanitizer, for the
 # second CI run. Any finding stops the program (no recovery), so a test that hits one fails.
 option(VK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tool's version information, in one place for both systems: on Windows it becomes the
 # executable's version resource (string table 041904E3, app/VK280_View.rc.in), on Linux the same
 # strings are compiled in (platform/versionvalues.h.in). The About box reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A property of a fuzz target: when it does not hold, say which one and stop, so that libFuzzer
 // keeps the input and the corpus replay fails on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration's coefficient words as the tool writes them: a number in the range encodes to
 // words that decode back to within one fraction step, truncated toward zero, and the virtual
 // module reads the same number from them; a number outside the range (NaN and the infinities

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coefficient words: any number in the representable range encodes to words that decode
 // back to within one fraction step, truncated toward zero, and so does any number decoded from
 // a pair of words (which may come back one step smaller: the fraction is truncated after

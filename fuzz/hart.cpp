@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HART data in the module's registers and the reading of a reply: bytes packed into words
 // unpack to themselves (the spare half of an odd count stays zero), packed ASCII gives four
 // characters of ' '..'_' for every three bytes, and any reply of any command, with any status,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing one key of the settings file: afterwards the key reads back as the value written, a
 // second key reads as before, writing the same again changes nothing, and every line but the
 // key's own is kept byte for byte (new lines may only be added). The input is section, key,

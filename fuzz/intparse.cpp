@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IntParse against a plain reading of its grammar, StrToInt against IntParse, and every number
 // written back in either notation read back unchanged. The input is taken as UTF-8 text.
 #include "fuzz/check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The passport words: every number word and date word decodes to fields that encode back to the
 // same word (a date word with its "written" bit set), every decoded date survives its text, and
 // every date typed as text that is accepted survives its word. The first two bytes are taken as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds every file of the given corpus folders to the fuzz target once, in name order, so the
 // ordinary build checks each saved input without libFuzzer. A folder without inputs fails: a
 // corpus that went missing must not pass as a clean run.

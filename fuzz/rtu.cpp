@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vk280-sim's serial port without the pty: bytes arrive in chunks with pauses between them, are
 // cut into frames, and each frame addressed to the module is decoded, served behind line faults
 // and answered. Every byte received comes out once, in order, as a frame or as discarded; a

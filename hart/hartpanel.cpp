@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hart/hartpanel.h"
 
 #include "common/chromecache.h"

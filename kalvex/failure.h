@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What kalvex_last_error tells about a port that could not be opened or used.
 #pragma once
 

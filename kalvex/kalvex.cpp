@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five entry points of the link library over one libmodbus context: RTU on a serial device,
 // or a gateway on the network.
 #include "kalvex/kalvex.h"

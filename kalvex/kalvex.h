@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The link library's C interface: five entry points bound by name at start-up, and an
  * optional sixth that describes failures.
  * Register values cross this boundary in host byte order.

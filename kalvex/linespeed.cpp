@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "linespeed.h"
 
 // The kernel's termios2 carries a free speed value; it cannot share a translation unit with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exact line speeds for rates the classic termios speed codes lack (28800 among them).
 #pragma once
 

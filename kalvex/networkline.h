@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reaching a gateway on the network as a libmodbus master.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the port names the tool stores ("COM1", a device path, or a gateway on the network)
 // into what libkalvex opens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a failed libmodbus call is reported to the tool.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the serial device as a libmodbus RTU master.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Letting the rest of a broken reply pass before the next request goes out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port names that reach a module through a gateway on the network, as the tool shows and
 // checks them: "tcp:HOST:PORT" (Modbus TCP) and "rtu-tcp:HOST:PORT" (RTU frames over TCP).
 #pragma once

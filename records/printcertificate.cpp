@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vk280-certificate FILE: prints the history record given as one JSON line on stdin (an event
 // with its "id") to a PDF. vk280ctl runs it, so that vk280ctl itself needs no Qt Gui.
 #include "common/exception.h"

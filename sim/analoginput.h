@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's input stage: the ADC reading of a loop current and the calibrated value in
 // register 1026, and the out-of-range rule of the input modes.
 #pragma once

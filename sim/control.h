@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text commands that steer the module and its faults, one per line, each answered with
 // "ok", a value (for get) or "error: <reason>":
 //   silence on|off        exception CODE N      garbage N      crc N      delay MS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control socket of vk280-sim: a UNIX stream socket taking one command per line (control.h)
 // and answering each with one line. Several clients may be connected at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line trouble on demand, in front of the module. The pty slave and the in-process binding
 // give each fault the same meaning:
 //   silence        no reply at all, the module never sees the request (cable pulled);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HART devices on the module's loop: which answer, and what they answer.
 #pragma once
 

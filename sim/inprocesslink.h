@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link library's five entry points served by a VirtualModule in the same process, for fast
 // window tests. No port, no threads and no sleeping: time passes only when the test advances
 // the module clock, or when a delay fault holds a reply back (see below). Single-threaded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/linespeed.h"
 
 // The kernel's termios2 carries the speed as a number; it cannot share a translation unit with

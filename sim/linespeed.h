@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed a client set on the pty, as the module's side of the line sees it.
 #pragma once
 

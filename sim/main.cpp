@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vk280-sim: virtual VK (7)280 modules answering Modbus RTU on a pseudo-terminal, and over TCP on
 // the loopback as a gateway would. Prints the pty's path and the network port names, one a
 // line, then serves until SIGINT or SIGTERM.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's holding registers: which addresses exist, how they may be accessed, which writes
 // need the unlock word, and which survive a restart in the module's EEPROM.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the module does with one request: values (for a read), a plain acknowledgement (for a
 // write), an exception code, or nothing at all while it restarts.
 #pragma once

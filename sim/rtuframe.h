@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modbus RTU framing as the module's serial port sees it: finding request frames in the bytes
 // received, decoding them, and encoding the replies (good, or spoiled on purpose).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting the bytes the module's port hears into request frames.
 //
 // A frame ends where the line has been quiet for the silent interval. Between two such pauses

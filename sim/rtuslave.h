@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modules' serial line on a pseudo-terminal: clients open the slave side (through a
 // symlink) and talk Modbus RTU to the modules on it, each answering its own station. The slave side
 // stays open here, so clients can come and go without the pty closing under them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of vk280-sim:
 //   vk280-sim [--link PATH] [--tcp PORT] [--rtu-tcp PORT] [--station N[:BAUD[:PARITY]]]...
 //             [--log FILE] [--control SOCKET] [--state FILE] [--input-ma X] [--baud-timing BAUD]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's EEPROM kept in a text file: one "ADDRESS VALUE" pair per line, decimal, for the
 // non-volatile registers; blank lines and lines starting with '#' are ignored.
 #pragma once

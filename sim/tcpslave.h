@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modules behind a network gateway: a TCP server on 127.0.0.1 only, speaking Modbus TCP
 // (the unit id picks the module by its station) or carrying RTU frames over the connection.
 // Several clients may be connected at once; each request is served when it is whole, with the

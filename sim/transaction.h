@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One request addressed to the module, passed through the faults and then served.
 #pragma once
 

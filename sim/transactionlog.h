@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One text line per transaction, for --log. Fields in fixed order, so a test can match
 //   ^t=(\d+) station=(\d+) fn=(\d+) first=(\d+) count=(\d+) result=(ok|exception:\d+|none)
 //   ( values=\d+(,\d+)*)?( fault=[a-z,]+)?$

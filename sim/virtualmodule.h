@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VK (7)280 as seen through its holding registers, with a clock that the owner advances.
 // Pure: no I/O and no real time, so tests drive it step by step.
 #pragma once

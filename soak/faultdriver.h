@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fault driver: owns vk280-sim and, in a thread of its own, injects random faults through
 // the control socket while the window polls, and checks that the window comes back after each.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faults of a soak run, drawn from a seeded generator: the same seed gives the same faults
 // in the same order (the window's timing around them still varies from run to run).
 #pragma once

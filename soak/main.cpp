@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vk280_soak [SECONDS] [--seed N]: the main window, headless, polls vk280-sim through the real
 // libkalvex every 10 ms while a driver thread injects random faults; prints the figures and
 // exits 0 when the window came back after every fault, never hung, never blocked longer than its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window's thread, the fault driver and the watchdog share while the soak runs.
 #pragma once
 

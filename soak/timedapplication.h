@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An application object that tells an observer when each event from the event loop starts and
 // ends, so that the time every handler holds the thread can be measured.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watches the window's thread from outside: a thread that stops making progress cannot tell
 // anyone itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the soak sees it: polling set up as the engineer does it, every handler
 // timed, and what the window shows published for the fault driver and the watchdog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/busscan/busscan.h"
 
 #include "common/guard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/registers/registerwindow.h"
 
 #include "ui_registers.h"

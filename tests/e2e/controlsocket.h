@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line protocol of vk280-sim's control socket.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real libkalvex from the build, bound by name the way the tool binds it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ptyspeed.h"
 
 // termios2 shows a speed without a classic termios code; it cannot share a translation unit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vk280-screenshot [--crop] FILE.png: saves the whole X screen, for `make demo` under Xvfb, where
 // no desktop screenshot program is at hand. With --crop only the part that differs from the
 // screen's top left pixel (the bare background of an Xvfb started with -br): the windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One vk280-sim process on a pty of its own, for end-to-end tests and benchmarks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bus scan through the real libkalvex on one vk280-sim line with two modules: station 1
 // (answering at any speed, as a lone module does) and station 17 at 9600 baud, odd parity.
 #include "link/busscan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port names libkalvex accepts, the devices and gateways they name, the default devices
 // included (the end-to-end test can only reach names that point at a sim).
 #include "kalvex/portname.h"

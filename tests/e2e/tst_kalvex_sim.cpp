@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libkalvex against vk280-sim over a pty: the result codes the tool relies on, with faults.
 #include "kalvexlibrary.h"
 #include "ptyspeed.h"

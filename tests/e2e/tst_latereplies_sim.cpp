@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replies that come long after the time-out, on a line with the timing of 19200 baud: vk280-sim
 // answers some requests seconds late while it goes on serving the next ones. Register 768 and
 // 769 hold values that tell them apart; a poll that showed one register's value as the other's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ports that cannot be opened or used, through the tool's link layer and the real libkalvex:
 // the specified first line and the reason under it, exactly.
 #include "link/commerror.h"

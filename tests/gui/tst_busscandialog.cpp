@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Поиск модулей" against two in-process modules on one line: what the table shows, how a
 // scan is stopped, and that "Использовать" puts a module in force as the port dialog's OK does.
 #include "app/frmmain.h"

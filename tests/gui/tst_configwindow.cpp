@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Записать конфигурацию в модуль" against the in-process module: the preview follows the
 // ticks, the service group and the passport wait for the password, and what was written is
 // read back into the table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input drop against a real X server (Xvfb), with clicks made by the server's test
 // extension: they travel the whole way real clicks take, through Qt's reader thread and its
 // queue, XInput 2 included.

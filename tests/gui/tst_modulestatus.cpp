@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/commerror.h"
 #include "link/moduleimage.h"
 #include "link/registers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/moduleimage.h"
 #include "link/moduleio.h"
 #include "link/registeraccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Регистры модуля" against the in-process module: what the rows show after a read, how a
 // register is written after its confirmation, and the password in front of protected writes.
 #include "common/timer.h"

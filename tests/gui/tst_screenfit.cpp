@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run on a 1280x720 screen at 144 dpi (see CMakeLists.txt): a large font on a small screen.
 #include "app/frmmain.h"
 #include "app/parcom.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian package as a user gets it: built by cpack from the build tree, unpacked into a
 // scratch root with dpkg -x, and the unpacked tool started under Xvfb against the unpacked
 // vk280-sim, with its settings in the user's configuration folder.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # libkalvex as the master of pymodbus (Debian python3-pymodbus), over a socat pty pair.
 vk_add_test(tst_kalvex_pymodbus
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pymodbus/tst_kalvex_pymodbus.cpp

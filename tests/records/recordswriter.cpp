@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes events of one module as a second copy of the tool would, and prints "done UID" once
 // each has been handed over (to the database or the queue), so that a test can kill it at any
 // moment and know which events were complete.

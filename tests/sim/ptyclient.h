@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A raw RTU client on vk280-sim's pty: for the tests of the executable itself, below any link
 // library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line commands of the control socket and of the in-process binding.
 #include "sim/control.h"
 #include "sim/faults.h"

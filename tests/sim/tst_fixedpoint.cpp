@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coefficient words: 16.16 fixed point with the fraction scaled by 65535.
 #include "sim/fixedpoint.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-process binding: the result codes a window test sees, and the record it checks.
 #include "kalvex/kalvex.h"
 #include "sim/inprocesslink.h"

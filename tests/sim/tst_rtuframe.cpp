@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RTU framing on the module's side: finding requests in the received bytes, and the replies.
 #include "sim/rtuframe.h"
 

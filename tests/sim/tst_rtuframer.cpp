@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting the bytes the module hears into frames: by the silent interval, and around noise.
 #include "sim/rtuframe.h"
 #include "sim/rtuframer.h"

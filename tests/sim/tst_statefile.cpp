@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's EEPROM in a text file: what is kept, what a load refuses.
 #include "sim/statefile.h"
 #include "sim/virtualmodule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual module on its own: access rules, unlock, restart, HART, current and flags, with
 // the clock driven by the test.
 #include "sim/fixedpoint.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vk280-sim as a program: its pty, command line, control socket, log and EEPROM file, driven
 // by a raw RTU client (no link library in between).
 #include "ptyclient.h"

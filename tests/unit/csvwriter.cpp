@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records polls into the CSV file named by its one argument as fast as it can, with the current
 // value counting up, until it is killed. After each poll it prints the number of lines recorded,
 // so the test knows which lines must be in the file.

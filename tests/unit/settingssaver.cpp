@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves the port settings the way OK of the port dialog does, again and again, alternating
 // between two sets, until it is killed. Its one argument is the folder that stands in for
 // the executable's, so the settings file is the one there.

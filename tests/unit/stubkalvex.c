@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A stand-in link library for the binding tests; each build leaves out the entry point named
  * by OMIT_<name>, and the build with DESCRIBES_FAILURES adds kalvex_last_error. The port
  * "absent" never opens; it is /dev/ttyUSB7 and not plugged in. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/hartdecode.h"
 #include "link/hartstatus.h"
 #include "link/hartunits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Module configuration files: the file's own checks, and a configuration saved from one
 // in-process module and applied to another.
 #include "common/exception.h"

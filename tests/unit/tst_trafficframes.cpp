@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/traffic/trafficcounters.h"
 #include "diagnostics/traffic/trafficcsv.h"
 #include "diagnostics/traffic/trafficframes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mbpoll, an independent Modbus RTU master, against vk280-sim: reads of the status block, a
 // write of the operating parameters, and refused writes shown as Modbus exceptions.
 #include "simprocess.h"

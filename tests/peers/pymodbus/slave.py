@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A Modbus RTU slave made with pymodbus, for checking libkalvex against a master-independent peer.
 
 Station 1 holds registers 0..199, register n starting as 1000 + 7 * n; anything outside gets

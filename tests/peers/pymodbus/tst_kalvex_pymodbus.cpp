@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libkalvex as the master of an independent slave: pymodbus on one end of a socat pty pair.
 #include "kalvexlibrary.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bus scan over the in-process line: which answers count, what is read from a module, and
 // that the port in force comes back however the scan ends.
 #include "link/busscan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kalvex/kalvex.h"
 #include "link/commerror.h"
 #include "link/modbusparams.h"

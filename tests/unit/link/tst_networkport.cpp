@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway names the port dialog takes and the port line shows.
 #include "link/networkport.h"
 
