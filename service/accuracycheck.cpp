@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/accuracycheck.h"
 
+#include "common/busycursor.h"
 #include "common/exception.h"
 #include "common/guard.h"
 #include "link/moduleimage.h"
@@ -25,15 +26,6 @@ TAccuracyCheck *AccuracyCheck = nullptr;
 
 namespace {
 const QString Section = QStringLiteral("AccuracyCheck");
-
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 // A number as the engineer types it, with a decimal point or comma.
 std::optional<double> number(const QString &text)

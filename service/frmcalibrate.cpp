@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/frmcalibrate.h"
 
+#include "common/busycursor.h"
 #include "common/exception.h"
 #include "common/guard.h"
 #include "link/moduleimage.h"
@@ -35,16 +36,6 @@ constexpr qint8 FinalStep = 6;
 // The module's input settles this long after the engineer has set up a step.
 constexpr unsigned SettleBeforeReadingMs = 4000;
 constexpr quint16 NotCalibrated = 0xFFFF;
-
-// The engineer sees the tool is busy while a step's module work blocks it.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 // A question asked in the middle of a step's module work shows the ordinary pointer.
 class AskingCursor
