@@ -5,6 +5,7 @@
 #include "platform/durablefile.h"
 #include "platform/replacefile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,13 +18,36 @@ public:
     explicit QueueLock(const QString &file)
         : m_lock(file + QStringLiteral(".lock"))
     {
-        // A lock left by a killed tool is taken over once its process is gone.
-        if (!m_lock.tryLock(10000))
-            throw Exception(QStringLiteral("Очередь записей истории занята другой программой: %1")
-                                .arg(QDir::toNativeSeparators(file)));
+        // A lock left by a killed tool is taken over once its process is gone. One killed
+        // between creating the lock and writing its process into it leaves an empty lock that
+        // Qt would only call stale after half a minute; a living tool fills it at once, so a
+        // lock still empty a second later is abandoned.
+        const QDeadlineTimer deadline(10000);
+        bool emptyBefore = false;
+        while (!m_lock.tryLock(1000)) {
+            const bool empty = m_lock.error() == QLockFile::LockFailedError && !ownerKnown();
+            if (empty && emptyBefore) {
+                m_lock.removeStaleLockFile();
+                emptyBefore = false;
+                continue;
+            }
+            emptyBefore = empty;
+            if (deadline.hasExpired())
+                throw Exception(
+                    QStringLiteral("Очередь записей истории занята другой программой: %1")
+                        .arg(QDir::toNativeSeparators(file)));
+        }
     }
 
 private:
+    bool ownerKnown() const
+    {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        return m_lock.getLockInfo(&pid, &host, &application);
+    }
+
     QLockFile m_lock;
 };
 

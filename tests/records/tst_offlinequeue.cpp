@@ -17,6 +17,7 @@ private slots:
     void waitsWhileTheDatabaseIsUnreachable();
     void unreadableLinesAreKeptAside();
     void drainStopsAtTheFirstFailure();
+    void anEmptyLockLeftByAKilledToolIsTakenOver();
 };
 
 namespace {
@@ -117,6 +118,21 @@ void TestOfflineQueue::drainStopsAtTheFirstFailure()
     QCOMPARE(left.size(), 2);
     QCOMPARE(left[0].uid, events[1].uid);
     QCOMPARE(left[1].uid, events[2].uid);
+}
+
+// A tool killed between creating the queue's lock and writing its process into it.
+void TestOfflineQueue::anEmptyLockLeftByAKilledToolIsTakenOver()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("queue.jsonl"));
+    writeFile(file + QStringLiteral(".lock"), QByteArray());
+    OfflineQueue queue(file);
+    const RecordEvent event = makeEvent(1);
+    queue.append(event);
+    const QList<RecordEvent> pending = queue.pending();
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending[0].uid, event.uid);
+    QVERIFY(!QFile::exists(file + QStringLiteral(".lock")));
 }
 
 QTEST_GUILESS_MAIN(TestOfflineQueue)
