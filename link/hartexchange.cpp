@@ -3,6 +3,7 @@
 
 #include "link/hartdecode.h"
 #include "link/hartio.h"
+#include "link/linklibrary.h"
 #include "link/moduleimage.h"
 
 namespace {
@@ -19,6 +20,7 @@ void HartExchange::Send()
         replyIn = false;
     });
     known = Known::Sent;
+    sentOnOpening = PortOpenings();
     command = quint8(ModuleImage.commandNumber);
     replyIn = false;
 }
@@ -29,16 +31,21 @@ void HartExchange::ModemStateRead(quint16 state)
         replyIn = true;
 }
 
+bool HartExchange::portReopened() const
+{
+    return known == Known::Sent && sentOnOpening != PortOpenings();
+}
+
 std::optional<quint8> HartExchange::Command() const
 {
-    if (known != Known::Sent)
+    if (known != Known::Sent || portReopened())
         return std::nullopt;
     return command;
 }
 
 bool HartExchange::ReplyIn() const
 {
-    return known == Known::Sent && replyIn;
+    return known == Known::Sent && !portReopened() && replyIn;
 }
 
 QString HartExchange::Decoded(bool replyInAtRead, std::span<const quint8> data,
@@ -53,6 +60,9 @@ QString HartExchange::Decoded(bool replyInAtRead, std::span<const quint8> data,
     case Known::Sent:
         break;
     }
+    if (portReopened())
+        return stale(QStringLiteral("порт открыт заново после её отправки, и ответ может быть "
+                                    "от другого модуля"));
     if (replyInAtRead)
         return DecodeHartReply(command, data, status);
     if (replyIn)

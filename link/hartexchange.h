@@ -39,7 +39,12 @@ private:
         // The last send completed.
         Sent,
     };
+    // A port opened since the send may lead to another module: its reply registers answer
+    // nothing this tool knows of.
+    bool portReopened() const;
+
     Known known = Known::Nothing;
+    quint64 sentOnOpening = 0;
     quint8 command = 0;
     bool replyIn = false;
 };

@@ -143,9 +143,24 @@ bool LoadLinkLibrary()
     return true;
 }
 
+namespace {
+quint64 &portOpenings()
+{
+    static quint64 openings = 0;
+    return openings;
+}
+} // namespace
+
+quint64 PortOpenings()
+{
+    return portOpenings();
+}
+
 bool OpenPortQuietly(const QString &portName, qint32 baud, quint8 parity)
 {
     const platform::BusyScope busy;
+    // A failed try may already have closed the port in force.
+    ++portOpenings();
     const QByteArray name = platform::ToCp1251(portName);
     if (LinkLibrary().init_comm(name.constData(), baud, parity) != 0)
         return false;

@@ -57,3 +57,7 @@ bool OpenPort(const QString &portName, qint32 baud, quint8 parity);
 
 // OpenPort without the message: for going back to the port in force after another failed.
 bool OpenPortQuietly(const QString &portName, qint32 baud, quint8 parity);
+
+// How many times a port has been opened, or tried, in this run. Each opening may put another
+// module (or none) at the other end: what was known of the module before is not known after.
+quint64 PortOpenings();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hart/hartcommand.h"
 #include "hart/hartgrid.h"
+#include "link/linklibrary.h"
 #include "link/linkstate.h"
+#include "link/modbusparams.h"
 #include "link/moduleimage.h"
 #include "link/registeraccess.h"
 #include "link/registers.h"
@@ -692,6 +694,10 @@ void TestHartCommand::olderReplyIsNotDecoded_data()
     QTest::newRow("first write refused: the last command stands")
         << QStringList { "send 1", "wait", "poll", "exception 4 3", "send 0", "read" }
         << QStringList { "R398x2", "R400x3" } << "ПП 4 мА";
+    QTest::newRow("port opened again after the send")
+        << QStringList { "send 1", "wait", "poll", "reopen", "poll", "read" }
+        << QStringList { "R398x2", "R400x3" }
+        << stale + "порт открыт заново после её отправки, и ответ может быть от другого модуля";
 }
 
 void TestHartCommand::olderReplyIsNotDecoded()
@@ -711,6 +717,8 @@ void TestHartCommand::olderReplyIsNotDecoded()
             poll();
         } else if (step == u"read") {
             click("btReadRxBuffer");
+        } else if (step == u"reopen") {
+            QVERIFY(OpenPortQuietly(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity));
         } else {
             fixture->command(step.toStdString());
         }
