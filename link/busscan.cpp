@@ -27,7 +27,7 @@ qint32 probe(quint8 station, quint16 reg, quint16 &value)
 {
     quint16 word = 0;
     const qint32 code = LinkLibrary().invoke_modb(station, ReadHoldingRegisters, reg, 1, &word);
-    NoteLinkTry(code);
+    NoteLinkTry(code, ReadHoldingRegisters, 1);
     if (code == 0)
         value = word;
     return code;

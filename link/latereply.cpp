@@ -4,27 +4,30 @@
 #include "link/commerror.h"
 #include "platform/clock.h"
 
-#include <optional>
+#include <map>
 
 namespace {
-// When the last failed try returned, on the steady clock; nothing before the first.
-std::optional<qint64> &lastFailedTry()
+constexpr quint8 FunctionReadHoldingRegisters = 3;
+
+// When the last failed read of each length returned, on the steady clock.
+std::map<quint16, qint64> &lastFailedRead()
 {
-    static std::optional<qint64> at;
+    static std::map<quint16, qint64> at;
     return at;
 }
 } // namespace
 
-void NoteLinkTry(qint32 code)
+void NoteLinkTry(qint32 code, quint8 function, quint16 count)
 {
     // An exception reply answers the request it came for: nothing of it is still on the way.
     const bool exceptionReply = code >= 1 && code <= qint32(ModbusExceptionTexts.size());
-    if (code != 0 && !exceptionReply)
-        lastFailedTry() = platform::SteadyMs();
+    if (code != 0 && !exceptionReply && function == FunctionReadHoldingRegisters)
+        lastFailedRead()[count] = platform::SteadyMs();
 }
 
-bool LateRepliesPossible()
+bool LateRepliesPossible(quint16 count)
 {
-    const std::optional<qint64> &at = lastFailedTry();
-    return at && platform::SteadyMs() - *at < LateReplyWindowMs;
+    const auto found = lastFailedRead().find(count);
+    return found != lastFailedRead().end()
+        && platform::SteadyMs() - found->second < LateReplyWindowMs;
 }

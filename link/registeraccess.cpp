@@ -27,8 +27,8 @@ constexpr qint32 UnconfirmedAnswer = KALVEX_BAD_REPLY;
 // One transaction with tries. Tries go back to back: each is bounded by the library's answer
 // time-out. A try count of 0 would report a failure that never happened, so at least one try
 // is made.
-// For a while after any failed try, a late reply to an earlier request may stand in for the
-// one asked for, and a read's reply cannot show which request it answers: the read then counts
+// For a while after a failed read of as many registers, a late reply to it may stand in for
+// the one asked for, and a read's reply cannot show which request it answers: the read then counts
 // only when two answers in a row agree. An answer unlike the one before is not a failed try,
 // but after TryCount + 1 of them the read gives up.
 void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
@@ -43,14 +43,14 @@ void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
     for (;;) {
         const TrafficTry tryNumber(quint16(failed + answers + 1));
         code = LinkLibrary().invoke_modb(ModbusParams.Station, function, first, count, data);
-        NoteLinkTry(code);
+        NoteLinkTry(code, function, count);
         if (code != 0) {
             unconfirmed.clear();
             if (++failed >= tries)
                 break;
             continue;
         }
-        if (!read || !LateRepliesPossible()
+        if (!read || !LateRepliesPossible(count)
             || (!unconfirmed.empty() && std::equal(unconfirmed.begin(), unconfirmed.end(), data))) {
             ReportLinkState(0);
             return;

@@ -24,6 +24,9 @@ constexpr int HeartbeatPeriod = 3000;
 // While the link is lost each probe, and any access started meanwhile, gives up quickly.
 constexpr int LostTimeout = 100;
 constexpr int ProbeAttempts = 2;
+// The probe reads the module flags alone.
+constexpr quint8 ProbeFunction = 3;
+constexpr quint16 ProbeCount = 1;
 
 const QColor Silver(192, 192, 192);
 const QColor Yellow(255, 255, 0);
@@ -123,10 +126,10 @@ bool TPollPanel::LinkProbe()
 {
     quint16 discarded = 0;
     for (int attempt = 0; attempt < ProbeAttempts; ++attempt) {
-        const qint32 code
-            = LinkLibrary().invoke_modb(ModbusParams.Station, 3, RegModuleFlags, 1, &discarded);
+        const qint32 code = LinkLibrary().invoke_modb(ModbusParams.Station, ProbeFunction,
+                                                      RegModuleFlags, ProbeCount, &discarded);
         // A failed probe's reply may still come, late, in place of a later read's.
-        NoteLinkTry(code);
+        NoteLinkTry(code, ProbeFunction, ProbeCount);
         if (code == 0)
             return true;
     }

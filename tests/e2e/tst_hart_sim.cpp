@@ -203,8 +203,8 @@ void TestHartSim::olderReplyIsNotDecoded_data()
     QTest::newRow("acknowledgement of the trigger lost")
         << "hart-lost-ack 1"
         << QStringList { "Устойство занято." }
-        // The lost acknowledgement is a failed try: the reads after it are confirmed.
-        << QStringList { "R398x2", "R398x2", "R400x6", "R400x6" }
+        // The lost acknowledgement is a failed write: no late reply to it fits a read.
+        << QStringList { "R398x2", "R400x6" }
         << stale + "отправка последней команды прервалась, и неизвестно, выполнил ли её модуль";
 }
 

@@ -737,13 +737,13 @@ void TestCalibrate::failedStartReturnsToWelcomeStillInProgress()
     boxes->shown.clear();
     click("btStart_Prev");
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
-    // So soon after the failed tries a late reply may still come: each read counts when two
-    // answers agree.
+    // So soon after the failed tries a late reply may still come: each read of one register
+    // counts when two answers agree; the read of three takes its first.
     QCOMPARE(module->transactions(),
-             (QStringList { "R257x1", "R257x1",  "R258x1", "R258x1", "R259x1", "R259x1",
-                            "R0x1",   "R0x1",    "R3x1",   "R3x1",   "R1x1",   "R1x1",
-                            "R2x1",   "R2x1",    "R256x1", "R256x1", "R272x3", "R272x3",
-                            "W256x1", "W1912x1", "W8x8",   "W272x3", "W1911x1" }));
+             (QStringList { "R257x1",  "R257x1", "R258x1", "R258x1", "R259x1", "R259x1",
+                            "R0x1",    "R0x1",   "R3x1",   "R3x1",   "R1x1",   "R1x1",
+                            "R2x1",    "R2x1",   "R256x1", "R256x1", "R272x3", "W256x1",
+                            "W1912x1", "W8x8",   "W272x3", "W1911x1" }));
     QCOMPARE(int(wizard->Step), 1);
 }
 

@@ -688,8 +688,8 @@ void TestHartCommand::olderReplyIsNotDecoded_data()
     QTest::newRow("acknowledgement of the trigger lost")
         << QStringList { "send 1", "wait", "poll", "read", "hart-lost-ack 1",
                          "send 0", "wait", "poll", "read" }
-        // The lost acknowledgement is a failed try: the reads after it are confirmed.
-        << QStringList { "R398x2", "R398x2", "R400x6", "R400x6" }
+        // The lost acknowledgement is a failed write: no late reply to it fits a read.
+        << QStringList { "R398x2", "R400x6" }
         << stale + "отправка последней команды прервалась, и неизвестно, выполнил ли её модуль";
     QTest::newRow("first write refused: the last command stands")
         << QStringList { "send 1", "wait", "poll", "exception 4 3", "send 0", "read" }

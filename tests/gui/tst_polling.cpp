@@ -212,7 +212,8 @@ void TestPolling::probeSucceedsAtSecondAttempt()
     module->clear();
     module->link.failNext(1, 17);
     poll->tmLinkTimer();
-    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R1024x1", "R272x3", "R272x3" }));
+    // The failed probes read one register: the read of three after them takes its first answer.
+    QCOMPARE(module->transactions(), (QStringList { "R1024x1", "R1024x1", "R272x3" }));
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
     QCOMPARE(poll->tmLink.interval(), 3000);
 }

@@ -219,9 +219,9 @@ void TestRecorderControl::pollsRecordedAndPollingOutlivesAFullDisk()
         FileSizeLimit limit(rlim_t(sizeBefore + 10));
         panel.tmPollTimer();
     }
-    // The failed poll above was moments ago: each read is confirmed by a second.
-    QCOMPARE(module.transactions(),
-             (QStringList { "R1024x3", "R1024x3", "R768x1", "R768x1", "R769x1", "R769x1" }));
+    // The failed read of three registers above was moments ago: that read is confirmed by a
+    // second.
+    QCOMPARE(module.transactions(), (QStringList { "R1024x3", "R1024x3", "R768x1", "R769x1" }));
     QVERIFY(!control->recorder().recording());
     QVERIFY(!control->action()->isChecked());
     QVERIFY(control->statusLabel()->isHidden());
@@ -230,8 +230,7 @@ void TestRecorderControl::pollsRecordedAndPollingOutlivesAFullDisk()
     QVERIFY(panel.tmPoll.enabled());
     module.clear();
     panel.tmPollTimer();
-    QCOMPARE(module.transactions(),
-             (QStringList { "R1024x3", "R1024x3", "R768x1", "R768x1", "R769x1", "R769x1" }));
+    QCOMPARE(module.transactions(), (QStringList { "R1024x3", "R1024x3", "R768x1", "R769x1" }));
 
     QCoreApplication::processEvents();
     QCOMPARE(boxes->shown.size(), 1);

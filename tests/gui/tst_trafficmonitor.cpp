@@ -142,17 +142,16 @@ void TestTrafficMonitor::pollingWithFaults()
     module->command("silence on");
     poll->btPollClick();
 
-    QCOMPARE(
-        rows(),
-        // After a failed try each value counts once a second read agrees with it.
-        QStringList({ "3 1024x3 c0 t1",  "3 768x1 c0 t1",   "3 769x1 c0 t1",   "3 1024x3 c17 t1",
-                      "3 1024x3 c0 t2",  "3 1024x3 c0 t3",  "3 768x1 c0 t1",   "3 768x1 c0 t2",
-                      "3 769x1 c0 t1",   "3 769x1 c0 t2",   "3 1024x3 c6 t1",  "3 1024x3 c0 t2",
-                      "3 1024x3 c0 t3",  "3 768x1 c0 t1",   "3 768x1 c0 t2",   "3 769x1 c0 t1",
-                      "3 769x1 c0 t2",   "3 1024x3 c14 t1", "3 1024x3 c14 t2", "3 1024x3 c14 t3",
-                      "3 1024x1 c14 t1", "3 1024x1 c14 t1" }));
-    QCOMPARE(label("lbRequests"), QStringLiteral("22"));
-    QCOMPARE(label("lbAnswered"), QStringLiteral("15"));
+    QCOMPARE(rows(),
+             // After a failed read of three registers each read of three counts once a second one
+             // agrees with it; the reads of one register are not asked twice.
+             QStringList({ "3 1024x3 c0 t1", "3 768x1 c0 t1", "3 769x1 c0 t1", "3 1024x3 c17 t1",
+                           "3 1024x3 c0 t2", "3 1024x3 c0 t3", "3 768x1 c0 t1", "3 769x1 c0 t1",
+                           "3 1024x3 c6 t1", "3 1024x3 c0 t2", "3 1024x3 c0 t3", "3 768x1 c0 t1",
+                           "3 769x1 c0 t1", "3 1024x3 c14 t1", "3 1024x3 c14 t2", "3 1024x3 c14 t3",
+                           "3 1024x1 c14 t1", "3 1024x1 c14 t1" }));
+    QCOMPARE(label("lbRequests"), QStringLiteral("18"));
+    QCOMPARE(label("lbAnswered"), QStringLiteral("11"));
     QCOMPARE(label("lbNoAnswer"), QStringLiteral("5"));
     QCOMPARE(label("lbCrc"), QStringLiteral("1"));
     QCOMPARE(label("lbExceptions"), QStringLiteral("1 (код 6: 1)"));
@@ -161,16 +160,16 @@ void TestTrafficMonitor::pollingWithFaults()
     // Three times, each with a decimal comma like the rest of the window.
     QCOMPARE(label("lbResponseTime").count(u','), 3);
     QVERIFY(!label("lbResponseTime").contains(u'.'));
-    QVERIFY(label("lbRows").contains(QStringLiteral("22")));
+    QVERIFY(label("lbRows").contains(QStringLiteral("18")));
 
     QCOMPARE(cell(0, TrafficModel::Function), QStringLiteral("3 чтение"));
     QCOMPARE(cell(0, TrafficModel::Values).split(u' ').last(), QStringLiteral("12000"));
     QCOMPARE(cell(0, TrafficModel::Result), QStringLiteral("Успешно"));
     QCOMPARE(cell(3, TrafficModel::Result), QStringLiteral("Ошибка CRC!"));
     QCOMPARE(cell(4, TrafficModel::Try), QStringLiteral("2"));
-    QCOMPARE(cell(10, TrafficModel::Result), QStringLiteral("Устойство занято"));
-    QCOMPARE(cell(21, TrafficModel::Result), QStringLiteral("Нет ответа!"));
-    QCOMPARE(cell(21, TrafficModel::Values), QString());
+    QCOMPARE(cell(8, TrafficModel::Result), QStringLiteral("Устойство занято"));
+    QCOMPARE(cell(17, TrafficModel::Result), QStringLiteral("Нет ответа!"));
+    QCOMPARE(cell(17, TrafficModel::Values), QString());
 }
 
 void TestTrafficMonitor::shownAtTheRefreshTick()
@@ -229,9 +228,9 @@ void TestTrafficMonitor::clearEmptiesRowsAndCounters()
     QCOMPARE(label("lbRequests"), QStringLiteral("0"));
     QCOMPARE(label("lbCrc"), QStringLiteral("0"));
     QCOMPARE(label("lbResponseTime"), QStringLiteral("—"));
-    // Soon after the failed try each read is made twice.
+    // Soon after the failed read of three registers, that read is made twice.
     window->pollPanel()->btPollClick();
-    QCOMPARE(label("lbRequests"), QStringLiteral("6"));
+    QCOMPARE(label("lbRequests"), QStringLiteral("4"));
 }
 
 void TestTrafficMonitor::saveAsCsv_data()

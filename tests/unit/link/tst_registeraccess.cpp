@@ -303,6 +303,7 @@ void TestRegisterAccess::restart()
 void TestRegisterAccess::readAfterAFailedTry_data()
 {
     QTest::addColumn<qint64>("msSinceProbeFailed"); // -1: no failed try before the read
+    QTest::addColumn<quint16>("probeCount"); // registers the failed probe asked for
     QTest::addColumn<QList<Reply>>("replies");
     QTest::addColumn<int>("calls");
     QTest::addColumn<QList<qint32>>("states");
@@ -313,37 +314,43 @@ void TestRegisterAccess::readAfterAFailedTry_data()
     const Reply own { 0, { 5 } };
     const Reply noAnswer { KALVEX_NO_ANSWER, {} };
     QTest::newRow("no failed try: the first answer counts")
-        << qint64(-1) << QList<Reply> { own } << 1 << QList<qint32> { 0 } << 5;
+        << qint64(-1) << quint16(1) << QList<Reply> { own } << 1 << QList<qint32> { 0 } << 5;
     QTest::newRow("after a failed probe a late reply is not taken")
-        << qint64(0) << QList<Reply> { late768, own, own } << 3 << QList<qint32> { 0 } << 5;
-    QTest::newRow("after a failed probe two alike answers count")
-        << qint64(1000) << QList<Reply> { own, own } << 2 << QList<qint32> { 0 } << 5;
-    QTest::newRow("a failed try of its own, then a late reply")
-        << qint64(-1) << QList<Reply> { noAnswer, late768, own, own } << 4 << QList<qint32> { 0 }
+        << qint64(0) << quint16(1) << QList<Reply> { late768, own, own } << 3 << QList<qint32> { 0 }
         << 5;
+    QTest::newRow("after a failed probe two alike answers count")
+        << qint64(1000) << quint16(1) << QList<Reply> { own, own } << 2 << QList<qint32> { 0 } << 5;
+    QTest::newRow("a failed try of its own, then a late reply")
+        << qint64(-1) << quint16(1) << QList<Reply> { noAnswer, late768, own, own } << 4
+        << QList<qint32> { 0 } << 5;
     QTest::newRow("a failed try between two alike answers breaks the pair")
-        << qint64(-1) << QList<Reply> { noAnswer, late768, noAnswer, late768, own, own } << 6
+        << qint64(-1) << quint16(1)
+        << QList<Reply> { noAnswer, late768, noAnswer, late768, own, own } << 6
         << QList<qint32> { 0 } << 5;
     QTest::newRow("answers that never agree fail the read")
-        << qint64(0) << QList<Reply> { late768, own, late768, own } << 4
+        << qint64(0) << quint16(1) << QList<Reply> { late768, own, late768, own } << 4
         << QList<qint32> { KALVEX_BAD_REPLY } << -1;
     QTest::newRow("just inside the time a late reply may take")
-        << qint64(LateReplyWindowMs - 1) << QList<Reply> { late768, own, own } << 3
+        << qint64(LateReplyWindowMs - 1) << quint16(1) << QList<Reply> { late768, own, own } << 3
         << QList<qint32> { 0 } << 5;
+    QTest::newRow("a failed read of another length: its late reply cannot fit")
+        << qint64(0) << quint16(3) << QList<Reply> { own } << 1 << QList<qint32> { 0 } << 5;
     QTest::newRow("a failed try long enough ago")
-        << qint64(LateReplyWindowMs) << QList<Reply> { own } << 1 << QList<qint32> { 0 } << 5;
+        << qint64(LateReplyWindowMs) << quint16(1) << QList<Reply> { own } << 1
+        << QList<qint32> { 0 } << 5;
 }
 
 void TestRegisterAccess::readAfterAFailedTry()
 {
     QFETCH(qint64, msSinceProbeFailed);
+    QFETCH(quint16, probeCount);
     QFETCH(QList<Reply>, replies);
     QFETCH(int, calls);
     QFETCH(QList<qint32>, states);
     QFETCH(int, value);
 
     if (msSinceProbeFailed >= 0) {
-        NoteLinkTry(KALVEX_NO_ANSWER);
+        NoteLinkTry(KALVEX_NO_ANSWER, 3, probeCount);
         steadyMs += msSinceProbeFailed;
     }
     fakelink::Script(replies);
