@@ -20,6 +20,24 @@ namespace {
 // window resized over and over) the pictures are drawn anew.
 constexpr qint64 MaxPictureBytes = 16 * 1024 * 1024;
 constexpr double InchesPerMeter = 0.0254;
+constexpr int PaletteGroups = 3; // active, disabled, inactive
+constexpr std::size_t PaletteEntries = std::size_t(PaletteGroups) * QPalette::NColorRoles;
+
+std::array<quint64, PaletteEntries> coloursOf(const QPalette &palette)
+{
+    std::array<quint64, PaletteEntries> colours {};
+    std::size_t at = 0;
+    for (int group = 0; group < PaletteGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QBrush &brush
+                = palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
+            // A gradient or texture is more than its colour: such a palette keys by identity.
+            colours[at++] = brush.style() <= Qt::SolidPattern
+                ? (quint64(brush.style()) << 32) | brush.color().rgba()
+                : quint64(palette.cacheKey());
+        }
+    return colours;
+}
 
 // Everything a frame's picture is drawn from; equal keys give equal pictures.
 struct PictureKey
@@ -28,7 +46,9 @@ struct PictureKey
     QSize size;
     int state = 0;
     int direction = 0;
-    qint64 palette = 0;
+    // The colours themselves: a palette set anew with the same colours (a slave box turning back
+    // to its colour) draws the same picture, though its cache key differs.
+    std::array<quint64, PaletteEntries> palette {};
     qreal ratio = 1;
     int dpi = 0;
     QFont font;
@@ -41,7 +61,7 @@ struct PictureKey
 size_t qHash(const PictureKey &key, size_t seed = 0)
 {
     return qHashMulti(seed, key.element, key.size.width(), key.size.height(), key.state,
-                      key.palette, key.text);
+                      qHashRange(key.palette.begin(), key.palette.end()), key.text);
 }
 
 class ChromeCacheStyle : public QProxyStyle
@@ -107,6 +127,8 @@ public:
             baseStyle()->drawComplexControl(control, &rest, painter, widget);
     }
 
+    qint64 bytesHeld() const { return pictureBytes; }
+
 private:
     // What every look depends on: its size and state, its colours and the font it is drawn in.
     static PictureKey keyOf(int element, const QStyleOption *option, const QPainter *painter)
@@ -116,7 +138,7 @@ private:
         key.size = option->rect.size();
         key.state = int(option->state);
         key.direction = int(option->direction);
-        key.palette = option->palette.cacheKey();
+        key.palette = coloursOf(option->palette);
         key.ratio = painter->device()->devicePixelRatio();
         key.dpi = painter->device()->logicalDpiY();
         key.font = painter->font();
@@ -183,4 +205,11 @@ void CacheStaticChrome(QWidget *panel)
         if (qobject_cast<QGroupBox *>(widget) || qobject_cast<QLineEdit *>(widget))
             widget->setStyle(style);
     }
+}
+
+qint64 CachedChromeBytes(const QWidget *panel)
+{
+    const auto *style
+        = panel->findChild<const ChromeCacheStyle *>(QString(), Qt::FindDirectChildrenOnly);
+    return style ? style->bytesHeld() : 0;
 }

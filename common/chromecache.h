@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QtGlobal>
+
 class QWidget;
 
 // Draws the frames of the group boxes and edit fields of `panel` (itself included) from
@@ -10,3 +12,7 @@ class QWidget;
 // A picture is drawn anew whenever anything the style draws from changes (size, state,
 // palette, font, title).
 void CacheStaticChrome(QWidget *panel);
+
+// The bytes of the pictures kept for `panel` now: they grow with the looks seen, not with the
+// times a look comes back.
+qint64 CachedChromeBytes(const QWidget *panel);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/chromecache.h"
 #include "hart/hartpanel.h"
 #include "link/commerror.h"
 #include "link/linkstate.h"
@@ -60,6 +61,7 @@ private slots:
     void paintsOnlyWhatChanged_data();
     void paintsOnlyWhatChanged();
     void looksAsTheStyleDrawsIt();
+    void picturesDoNotGrowWithRepeatedLooks();
     void failedReadLeavesTheDisplay_data();
     void failedReadLeavesTheDisplay();
 
@@ -371,6 +373,27 @@ void TestHartStatus::looksAsTheStyleDrawsIt()
         QVERIFY2(largest <= 2,
                  qPrintable(QStringLiteral("%1 at mask %2").arg(largest).arg(slaves)));
     }
+}
+
+// A slave box turning red and back gets a new palette each time, with the same colours: the
+// picture of each look is kept once, however long the poll runs.
+void TestHartStatus::picturesDoNotGrowWithRepeatedLooks()
+{
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    auto flip = [&] {
+        for (quint16 slaves : { 0x0000, 0xFFFF }) {
+            setHartStatus(0, slaves);
+            panel->RefreshHartModemStatus();
+            QCoreApplication::processEvents();
+        }
+    };
+    flip();
+    const qint64 afterFirst = CachedChromeBytes(panel.get());
+    QVERIFY(afterFirst > 0);
+    for (int i = 0; i < 20; ++i)
+        flip();
+    QCOMPARE(CachedChromeBytes(panel.get()), afterFirst);
 }
 
 QTEST_MAIN(TestHartStatus)
