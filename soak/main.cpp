@@ -33,6 +33,10 @@ constexpr int PollPeriodMs = 10;
 // A poll cycle whose first read fails all three tries (3 × 500 ms), then the two probes of the
 // supervision it hands over to (2 × 500 ms).
 constexpr std::int64_t BlockingBoundMs = 3 * 500 + 2 * 500;
+// A poll cycle that reads all its values on a slow line: three reads, each in up to its three
+// tries. A read confirmed after a failed one of its length fits in them as well in practice;
+// a cycle past this is a finding.
+constexpr std::int64_t CompletedCycleBoundMs = 3 * 3 * 500;
 // The repaints inside a handler and the scheduling of this process and the module's on a busy
 // machine; never a whole extra time-out.
 constexpr std::int64_t BlockingSlackMs = 250;
@@ -142,7 +146,8 @@ int main(int argc, char *argv[])
         soak::NowMs() + std::int64_t(options->seconds + WindDownSeconds) * 1000);
     TfrmMain window;
     window.show();
-    WindowWatch watch(window, shared, BlockingBoundMs + BlockingSlackMs);
+    WindowWatch watch(window, shared, BlockingBoundMs + BlockingSlackMs,
+                      CompletedCycleBoundMs + BlockingSlackMs);
     const bool polling = waitForStartUp(window) && watch.startPolling(PollPeriodMs);
     const std::int64_t startMs = soak::NowMs();
     application.observe([&watch](QObject *receiver) { watch.begin(receiver); },
@@ -164,6 +169,7 @@ int main(int argc, char *argv[])
     figures.seed = options->seed;
     figures.periodMs = PollPeriodMs;
     figures.boundMs = BlockingBoundMs;
+    figures.completedBoundMs = CompletedCycleBoundMs;
     figures.slackMs = BlockingSlackMs;
     figures.memoryGrowthLimit = MemoryGrowthLimit;
     figures.elapsedMs = elapsedMs;

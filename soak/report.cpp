@@ -37,10 +37,11 @@ QStringList SoakFailures(const SoakFigures &figures)
         failures.append(driver.failure);
     if (figures.times->overBound > 0)
         failures.append(QStringLiteral("%1 handler(s) blocked the window longer than %2 ms + %3 ms "
-                                       "slack, the longest %4")
+                                       "slack (a completed poll cycle %4 ms), the longest %5")
                             .arg(figures.times->overBound)
                             .arg(figures.boundMs)
                             .arg(figures.slackMs)
+                            .arg(figures.completedBoundMs)
                             .arg(ms(*std::max_element(figures.times->longestUs.begin(),
                                                       figures.times->longestUs.end()))));
     if (figures.wrongReadings > 0)
@@ -111,11 +112,16 @@ void PrintSoakReport(const SoakFigures &figures, const QStringList &failures)
                              .arg(times.count[std::size_t(handler)]));
     }
     line(QStringLiteral("blocking"),
-         QStringLiteral("longest handler %1; bound %2 ms + %3 ms slack: %4 handler(s) over it")
+         QStringLiteral("longest handler %1; bound %2 ms + %3 ms slack, a completed poll cycle "
+                        "%4 ms + slack: %5 handler(s) over it")
              .arg(ms(longest))
              .arg(figures.boundMs)
              .arg(figures.slackMs)
+             .arg(figures.completedBoundMs)
              .arg(times.overBound));
+    line(QString(),
+         QStringLiteral("longest failed poll cycle (tries, then the probes): ")
+             + ms(times.longestFailedPollUs));
     line(QString(), QStringLiteral("by handler: ") + byHandler.join(", "));
     QStringList byFault;
     for (int kind = 0; kind < soak::FaultKindCount; ++kind)

@@ -20,13 +20,15 @@ constexpr qsizetype WrongReadingsKept = 5;
 constexpr quint16 LastModemState = 2;
 } // namespace
 
-WindowWatch::WindowWatch(TfrmMain &window, soak::SoakShared &shared, std::int64_t boundMs)
+WindowWatch::WindowWatch(TfrmMain &window, soak::SoakShared &shared, std::int64_t boundMs,
+                         std::int64_t completedBoundMs)
     : m_panel(window.pollPanel())
     , m_period(window.findChild<QLineEdit *>(QStringLiteral("edPoll")))
     , m_current(window.findChild<QLineEdit *>(QStringLiteral("edInputCurrent")))
     , m_linkText(window.findChild<QLabel *>(QStringLiteral("lbConnectionStatus")))
     , m_shared(shared)
     , m_boundUs(boundMs * 1000)
+    , m_completedBoundUs(completedBoundMs * 1000)
 { }
 
 bool WindowWatch::startPolling(int periodMs)
@@ -72,11 +74,14 @@ void WindowWatch::end()
     m_times.longestUs[handler] = std::max(m_times.longestUs[handler], us);
     m_times.longestByFaultUs[fault] = std::max(m_times.longestByFaultUs[fault], us);
     ++m_times.count[handler];
-    if (us > m_boundUs)
-        ++m_times.overBound;
-
     const bool polling = isPolling();
     const bool green = isGreen();
+    const bool completedPoll = m_handler == soak::Handler::Poll && polling;
+    if (m_handler == soak::Handler::Poll && !polling)
+        m_times.longestFailedPollUs = std::max(m_times.longestFailedPollUs, us);
+    if (us > (completedPoll ? m_completedBoundUs : m_boundUs))
+        ++m_times.overBound;
+
     if (m_handler == soak::Handler::Poll) {
         if (polling) {
             ++m_shared.cycles;
