@@ -23,6 +23,22 @@ constexpr double InchesPerMeter = 0.0254;
 constexpr int PaletteGroups = 3; // active, disabled, inactive
 constexpr std::size_t PaletteEntries = std::size_t(PaletteGroups) * QPalette::NColorRoles;
 
+// A brush by what it paints. A pattern is its style and colour; a texture (the hatching of a
+// stale value, made anew each time) its pixels; a gradient keys by the palette's identity.
+quint64 brushKey(const QBrush &brush, const QPalette &palette)
+{
+    const quint64 style = quint64(brush.style()) << 32;
+    if (brush.style() <= Qt::DiagCrossPattern)
+        return style | brush.color().rgba();
+    if (brush.style() == Qt::TexturePattern) {
+        const QImage texture = brush.textureImage();
+        return style
+            ^ qHashMulti(0, texture.width(), texture.height(), int(texture.format()),
+                         qHashBits(texture.constBits(), size_t(texture.sizeInBytes())));
+    }
+    return quint64(palette.cacheKey());
+}
+
 std::array<quint64, PaletteEntries> coloursOf(const QPalette &palette)
 {
     std::array<quint64, PaletteEntries> colours {};
@@ -31,10 +47,7 @@ std::array<quint64, PaletteEntries> coloursOf(const QPalette &palette)
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
             const QBrush &brush
                 = palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
-            // A gradient or texture is more than its colour: such a palette keys by identity.
-            colours[at++] = brush.style() <= Qt::SolidPattern
-                ? (quint64(brush.style()) << 32) | brush.color().rgba()
-                : quint64(palette.cacheKey());
+            colours[at++] = brushKey(brush, palette);
         }
     return colours;
 }

@@ -8,7 +8,8 @@
 // tells. Every call of invoke_modb reports its outcome here; for a while after a read that
 // failed, a read of as many registers is trusted only when two answers in a row agree (see
 // ReadRegisters). A late reply of another length, or to a write, fails the byte-count or
-// function check of the read it lands in, and can only cost a try.
+// function check of the read it lands in, and can only cost a try; any failed try keeps the
+// windows already open for as long again.
 
 // How long after a failed try a late reply is still looked for. Replies later than this after
 // their try gave up are not guarded against.

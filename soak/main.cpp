@@ -37,6 +37,8 @@ constexpr std::int64_t BlockingBoundMs = 3 * 500 + 2 * 500;
 // tries. A read confirmed after a failed one of its length fits in them as well in practice;
 // a cycle past this is a finding.
 constexpr std::int64_t CompletedCycleBoundMs = 3 * 3 * 500;
+// A cycle that fails on a slow line after answered reads: those, then the probes.
+constexpr std::int64_t FailedSlowCycleBoundMs = CompletedCycleBoundMs + 2 * 500;
 // The repaints inside a handler and the scheduling of this process and the module's on a busy
 // machine; never a whole extra time-out.
 constexpr std::int64_t BlockingSlackMs = 250;
@@ -146,8 +148,10 @@ int main(int argc, char *argv[])
         soak::NowMs() + std::int64_t(options->seconds + WindDownSeconds) * 1000);
     TfrmMain window;
     window.show();
-    WindowWatch watch(window, shared, BlockingBoundMs + BlockingSlackMs,
-                      CompletedCycleBoundMs + BlockingSlackMs);
+    WindowWatch watch(window, shared,
+                      soak::Bounds { BlockingBoundMs + BlockingSlackMs,
+                                     CompletedCycleBoundMs + BlockingSlackMs,
+                                     FailedSlowCycleBoundMs + BlockingSlackMs });
     const bool polling = waitForStartUp(window) && watch.startPolling(PollPeriodMs);
     const std::int64_t startMs = soak::NowMs();
     application.observe([&watch](QObject *receiver) { watch.begin(receiver); },
@@ -170,6 +174,7 @@ int main(int argc, char *argv[])
     figures.periodMs = PollPeriodMs;
     figures.boundMs = BlockingBoundMs;
     figures.completedBoundMs = CompletedCycleBoundMs;
+    figures.failedSlowBoundMs = FailedSlowCycleBoundMs;
     figures.slackMs = BlockingSlackMs;
     figures.memoryGrowthLimit = MemoryGrowthLimit;
     figures.elapsedMs = elapsedMs;

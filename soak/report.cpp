@@ -37,11 +37,13 @@ QStringList SoakFailures(const SoakFigures &figures)
         failures.append(driver.failure);
     if (figures.times->overBound > 0)
         failures.append(QStringLiteral("%1 handler(s) blocked the window longer than %2 ms + %3 ms "
-                                       "slack (a completed poll cycle %4 ms), the longest %5")
+                                       "slack (a completed poll cycle %4 ms, one failed on a slow "
+                                       "line %5 ms), the longest %6")
                             .arg(figures.times->overBound)
                             .arg(figures.boundMs)
                             .arg(figures.slackMs)
                             .arg(figures.completedBoundMs)
+                            .arg(figures.failedSlowBoundMs)
                             .arg(ms(*std::max_element(figures.times->longestUs.begin(),
                                                       figures.times->longestUs.end()))));
     if (figures.wrongReadings > 0)
@@ -113,15 +115,17 @@ void PrintSoakReport(const SoakFigures &figures, const QStringList &failures)
     }
     line(QStringLiteral("blocking"),
          QStringLiteral("longest handler %1; bound %2 ms + %3 ms slack, a completed poll cycle "
-                        "%4 ms + slack: %5 handler(s) over it")
+                        "%4 ms + slack, one failed on a slow line %5 ms + slack: %6 handler(s) "
+                        "over it")
              .arg(ms(longest))
              .arg(figures.boundMs)
              .arg(figures.slackMs)
              .arg(figures.completedBoundMs)
+             .arg(figures.failedSlowBoundMs)
              .arg(times.overBound));
     line(QString(),
-         QStringLiteral("longest failed poll cycle (tries, then the probes): ")
-             + ms(times.longestFailedPollUs));
+         QStringLiteral("longest poll cycle failed on a silent module (tries, then the probes): ")
+             + ms(times.longestDeadModulePollUs));
     line(QString(), QStringLiteral("by handler: ") + byHandler.join(", "));
     QStringList byFault;
     for (int kind = 0; kind < soak::FaultKindCount; ++kind)

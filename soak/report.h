@@ -17,6 +17,7 @@ struct SoakFigures
     int periodMs = 0;
     std::int64_t boundMs = 0;
     std::int64_t completedBoundMs = 0;
+    std::int64_t failedSlowBoundMs = 0;
     std::int64_t slackMs = 0;
     std::uint64_t memoryGrowthLimit = 0;
     std::int64_t elapsedMs = 0;

@@ -27,6 +27,18 @@ inline const char *FaultName(FaultKind kind)
     return names[std::size_t(kind)];
 }
 
+// How long a handler may block the window, slack included.
+struct Bounds
+{
+    // A poll cycle that failed against a module that answers nothing, and any handler but a
+    // poll cycle.
+    std::int64_t failedMs = 0;
+    // A poll cycle that read all its values.
+    std::int64_t completedMs = 0;
+    // A poll cycle that failed on a slow or garbled line, after reads that were answered.
+    std::int64_t failedSlowMs = 0;
+};
+
 enum class Handler { Poll, Supervision, Other };
 constexpr int HandlerCount = 3;
 inline const char *HandlerName(Handler handler)

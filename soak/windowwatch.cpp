@@ -20,15 +20,13 @@ constexpr qsizetype WrongReadingsKept = 5;
 constexpr quint16 LastModemState = 2;
 } // namespace
 
-WindowWatch::WindowWatch(TfrmMain &window, soak::SoakShared &shared, std::int64_t boundMs,
-                         std::int64_t completedBoundMs)
+WindowWatch::WindowWatch(TfrmMain &window, soak::SoakShared &shared, const soak::Bounds &bounds)
     : m_panel(window.pollPanel())
     , m_period(window.findChild<QLineEdit *>(QStringLiteral("edPoll")))
     , m_current(window.findChild<QLineEdit *>(QStringLiteral("edInputCurrent")))
     , m_linkText(window.findChild<QLabel *>(QStringLiteral("lbConnectionStatus")))
     , m_shared(shared)
-    , m_boundUs(boundMs * 1000)
-    , m_completedBoundUs(completedBoundMs * 1000)
+    , m_bounds(bounds)
 { }
 
 bool WindowWatch::startPolling(int periodMs)
@@ -61,6 +59,7 @@ void WindowWatch::begin(QObject *receiver)
     m_moduleFlags = m_shared.moduleFlags;
     m_slaveMask = m_shared.slaveMask;
     m_currentValue = m_shared.currentValue;
+    m_faultAtBegin = m_shared.activeFault.load();
     m_started = std::chrono::steady_clock::now();
 }
 
@@ -76,10 +75,19 @@ void WindowWatch::end()
     ++m_times.count[handler];
     const bool polling = isPolling();
     const bool green = isGreen();
-    const bool completedPoll = m_handler == soak::Handler::Poll && polling;
-    if (m_handler == soak::Handler::Poll && !polling)
-        m_times.longestFailedPollUs = std::max(m_times.longestFailedPollUs, us);
-    if (us > (completedPoll ? m_completedBoundUs : m_boundUs))
+    const bool poll = m_handler == soak::Handler::Poll;
+    // A module that answers nothing fails a cycle at its first read; on a slow or garbled line
+    // the reads before the failing one were answered, as slowly as a completed cycle's.
+    const bool deadModule
+        = m_faultAtBegin == soak::FaultKind::Silence || m_faultAtBegin == soak::FaultKind::Restart;
+    if (poll && !polling && deadModule)
+        m_times.longestDeadModulePollUs = std::max(m_times.longestDeadModulePollUs, us);
+    std::int64_t boundMs = m_bounds.failedMs;
+    if (poll && polling)
+        boundMs = m_bounds.completedMs;
+    else if (poll && !deadModule)
+        boundMs = m_bounds.failedSlowMs;
+    if (us > boundMs * 1000)
         ++m_times.overBound;
 
     if (m_handler == soak::Handler::Poll) {

@@ -23,8 +23,9 @@ struct HandlerTimes
     std::array<std::uint64_t, soak::HandlerCount> count {};
     // The longest handler of any kind while each fault was in force (until its recovery).
     std::array<std::int64_t, soak::FaultKindCount> longestByFaultUs {};
-    // The longest poll cycle that failed, and so handed over to the supervision.
-    std::int64_t longestFailedPollUs = 0;
+    // The longest poll cycle that failed against a module that answered nothing, and so handed
+    // over to the supervision.
+    std::int64_t longestDeadModulePollUs = 0;
     std::uint64_t overBound = 0;
     // The longest stretch without a finished poll cycle or supervision step.
     std::int64_t longestQuietMs = 0;
@@ -33,10 +34,8 @@ struct HandlerTimes
 class WindowWatch
 {
 public:
-    // Handlers longer than their bound are counted apart: `completedBoundMs` for a poll cycle
-    // that read all its values, `boundMs` for every other handler.
-    WindowWatch(TfrmMain &window, soak::SoakShared &shared, std::int64_t boundMs,
-                std::int64_t completedBoundMs);
+    // Handlers longer than their bound are counted apart.
+    WindowWatch(TfrmMain &window, soak::SoakShared &shared, const soak::Bounds &bounds);
 
     // Types the period into the field of "Опрашивать через" and confirms it with Enter, then ticks
     // "Автоматически устанавливать связь" and "Опрашивать через" where they are not. False when
@@ -65,8 +64,8 @@ private:
     QLineEdit *m_current;
     QLabel *m_linkText;
     soak::SoakShared &m_shared;
-    std::int64_t m_boundUs;
-    std::int64_t m_completedBoundUs;
+    soak::Bounds m_bounds;
+    soak::FaultKind m_faultAtBegin = soak::FaultKind::None;
     HandlerTimes m_times;
 
     soak::Handler m_handler = soak::Handler::Other;

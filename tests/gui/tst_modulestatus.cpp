@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/chromecache.h"
 #include "link/commerror.h"
 #include "link/moduleimage.h"
 #include "link/registers.h"
@@ -76,6 +77,7 @@ private slots:
     void showsMilliamperesAndPercent_data();
     void showsMilliamperesAndPercent();
     void lostLinkMarksTheValuesOld();
+    void picturesDoNotGrowWithRepeatedLooks();
     void milliamperesPaintedAtMostTenTimesASecond_data();
     void milliamperesPaintedAtMostTenTimesASecond();
     void milliamperesCatchUpWhenPollingStops();
@@ -489,6 +491,34 @@ void TestModuleStatus::lostLinkMarksTheValuesOld()
     panel->RefreshModuleStatus();
     panel->ShowPollSample(sample(false, readAt.addSecs(60)));
     QVERIFY(value()->toolTip().contains(QStringLiteral("14:08:09")));
+}
+
+// The link lost and back again: each time the value field gets a new hatched brush and a new
+// palette with the same look. The picture of each look is kept once, however long the poll runs.
+void TestModuleStatus::picturesDoNotGrowWithRepeatedLooks()
+{
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    const QDateTime readAt(QDate(2025, 3, 5), QTime(14, 7, 9));
+    int second = 0;
+    auto loseAndRegain = [&] {
+        for (bool good : { false, true }) {
+            PollSample sample;
+            sample.linkGood = good;
+            sample.time = readAt.addSecs(++second);
+            if (good)
+                panel->RefreshModuleStatus();
+            panel->ShowPollSample(sample);
+            QCoreApplication::processEvents();
+        }
+    };
+    setStatus(0, 0, 12000);
+    loseAndRegain();
+    const qint64 afterFirst = CachedChromeBytes(panel.get());
+    QVERIFY(afterFirst > 0);
+    for (int i = 0; i < 20; ++i)
+        loseAndRegain();
+    QCOMPARE(CachedChromeBytes(panel.get()), afterFirst);
 }
 
 void TestModuleStatus::milliamperesPaintedAtMostTenTimesASecond_data()

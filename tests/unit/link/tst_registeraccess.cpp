@@ -74,6 +74,7 @@ private slots:
     void readAfterAFailedTry_data();
     void readAfterAFailedTry();
     void writeAfterAFailedTryIsNotRepeated();
+    void failuresOfAnotherLengthKeepAWindowOpen();
 
 private:
     QList<qint32> linkStates;
@@ -377,6 +378,22 @@ void TestRegisterAccess::writeAfterAFailedTryIsNotRepeated()
              (QList<Call> { write(RegHartTrigger, { CommandWord }),
                             write(RegHartTrigger, { CommandWord }) }));
     QCOMPARE(linkStates, QList<qint32> { 0 });
+}
+
+// A module working through queued requests: a read of one register failed, then reads of three
+// kept failing. Each reply comes later than the one before, so the late reply of one register
+// may come more than the window after its own try.
+void TestRegisterAccess::failuresOfAnotherLengthKeepAWindowOpen()
+{
+    NoteLinkTry(KALVEX_NO_ANSWER, 3, 1);
+    steadyMs += LateReplyWindowMs - 1000;
+    NoteLinkTry(KALVEX_BAD_REPLY, 3, 3);
+    steadyMs += LateReplyWindowMs - 1000;
+    fakelink::Script({ Reply { 0, { 0x1111 } }, Reply { 0, { 5 } }, Reply { 0, { 5 } } });
+    quint16 dest = 0;
+    ReadRegisters(RegSlaveStatus, 1, &dest);
+    QCOMPARE(dest, quint16(5));
+    QCOMPARE(fakelink::Calls().size(), 3);
 }
 
 QTEST_APPLESS_MAIN(TestRegisterAccess)
