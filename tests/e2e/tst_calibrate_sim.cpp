@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/frmmain.h"
 #include "link/fixedcoef.h"
-#include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
 #include "platform/clock.h"
 #include "platform/filedialog.h"
@@ -9,10 +8,7 @@
 #include "platform/versioninfo.h"
 #include "service/frmcalibrate.h"
 
-#include "messageboxes.h"
-#include "showwindow.h"
-#include "simprocess.h"
-#include "tempexecutable.h"
+#include "simwindowfixture.h"
 #include "testpasswords.h"
 
 #include <QAction>
@@ -22,7 +18,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -47,25 +42,14 @@ private:
     QStringList transactions(qsizetype from) const;
     quint16 get(int reg) const
     {
-        return quint16(sim->control(QStringLiteral("get %1").arg(reg)).toUInt());
-    }
-    void set(const QString &command) const
-    {
-        QCOMPARE(sim->control(command), QStringLiteral("ok"));
+        return quint16(fixture->sim.control(QStringLiteral("get %1").arg(reg)).toUInt());
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<TempExecutable> exe;
-    std::unique_ptr<MessageBoxes> boxes;
-    std::unique_ptr<TfrmMain> window;
-    QList<unsigned> sleeps;
+    std::unique_ptr<SimWindowFixture> fixture;
 };
 
 void TestCalibrateSim::initTestCase()
 {
-    QVERIFY(LoadLinkLibrary());
-    platform::SetSleepHook([this](unsigned ms) { sleeps.append(ms); });
     platform::SetTodayHook([] { return QDate(2026, 12, 6); });
     platform::SetNowHook([] { return QDateTime(QDate(2026, 12, 6), QTime(14, 5, 9)); });
     InstallTestPasswords();
@@ -75,30 +59,21 @@ void TestCalibrateSim::initTestCase()
 
 void TestCalibrateSim::init()
 {
-    sim = std::make_unique<SimProcess>(dir.path());
-    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
-    qputenv("KALVEX_COM1", QFile::encodeName(sim->linkPath()));
+    fixture = std::make_unique<SimWindowFixture>();
+    QVERIFY2(fixture->start(), qPrintable(fixture->errorString()));
     // The tool's restart wait is recorded, not slept: the module is back at once.
-    set(QStringLiteral("restart-time 0"));
-    exe = std::make_unique<TempExecutable>();
-    boxes = std::make_unique<MessageBoxes>();
-    sleeps.clear();
-    window = std::make_unique<TfrmMain>();
-    QVERIFY(ShowMainWindow(*window));
+    fixture->command(QStringLiteral("restart-time 0"));
     // No supervision ticks in between: the log holds only what the wizard sends.
-    window->pollPanel()->cbUseHotlink()->setChecked(false);
+    fixture->window->pollPanel()->cbUseHotlink()->setChecked(false);
     // After its restart the module marks its data not valid for one integration time, which
     // the wizard's 4000 ms wait covers; the test records that wait instead of sleeping it, so
     // the data flags are held clear.
-    set(QStringLiteral("set 1025 0"));
+    fixture->command(QStringLiteral("set 1025 0"));
 }
 
 void TestCalibrateSim::cleanup()
 {
-    window.reset();
-    boxes.reset();
-    exe.reset();
-    sim.reset();
+    fixture.reset();
 }
 
 QStringList TestCalibrateSim::transactions(qsizetype from) const
@@ -106,7 +81,7 @@ QStringList TestCalibrateSim::transactions(qsizetype from) const
     static const QRegularExpression line(
         QStringLiteral("fn=(\\d+) first=(\\d+) count=(\\d+) result=(\\S+)(?: values=(\\S+))?"));
     QStringList result;
-    const QStringList lines = sim->logLines();
+    const QStringList lines = fixture->sim.logLines();
     for (qsizetype i = from; i < lines.size(); ++i) {
         const auto match = line.match(lines[i]);
         if (!match.hasMatch())
@@ -119,9 +94,9 @@ QStringList TestCalibrateSim::transactions(qsizetype from) const
 
 void TestCalibrateSim::calibratesTheModule()
 {
-    set(QStringLiteral("set 272 100"));
-    set(QStringLiteral("set 273 1"));
-    const qsizetype mark = sim->logLines().size();
+    fixture->command(QStringLiteral("set 272 100"));
+    fixture->command(QStringLiteral("set 273 1"));
+    const qsizetype mark = fixture->mark();
     // What the engineer sets up before each "Далее >": the calibrator on the input, then the
     // module's output wired back to the input, a little off its nominal current.
     const QStringList setups { "input 1", "input 20", "input 1.05", "input 19.9", "" };
@@ -135,7 +110,7 @@ void TestCalibrateSim::calibratesTheModule()
         frmCalibrate->findChild<QPushButton *>("btStart_Prev")->click();
         for (const QString &setup : setups) {
             if (!setup.isEmpty())
-                set(setup);
+                fixture->command(setup);
             next->click();
             seen.append(frmCalibrate->windowTitle());
         }
@@ -148,22 +123,23 @@ void TestCalibrateSim::calibratesTheModule()
         frmCalibrate->findChild<QPushButton *>("btSaveReport")->click();
         next->click();
     };
-    const QString reportPath = dir.filePath(QStringLiteral("report.pdf"));
+    const QString reportPath = fixture->dir.filePath(QStringLiteral("report.pdf"));
     platform::SetSaveFileHook(
         [&](const platform::SaveFileRequest &) { return std::optional(reportPath); });
     QTimer::singleShot(0, step);
-    window->findChild<QAction *>(QStringLiteral("miCalib"))->trigger();
+    fixture->window->findChild<QAction *>(QStringLiteral("miCalib"))->trigger();
     platform::SetSaveFileHook({});
 
     // Only the report's "saved" box.
-    QCOMPARE(boxes->shown.size(), 1);
-    QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Information);
+    QCOMPARE(fixture->boxes.shown.size(), 1);
+    QCOMPARE(fixture->boxes.shown[0].icon, platform::MsgIcon::Information);
     QCOMPARE(seen,
              (QStringList { "Калибровка - шаг 2 из 5", "Калибровка - шаг 3 из 5",
                             "Калибровка - шаг 4 из 5", "Калибровка - шаг 5 из 5",
                             "Калибровка завершена", "Калибровка успешно завершена!" }));
     QVERIFY(!frmCalibrate);
-    QCOMPARE(sleeps, (QList<unsigned> { 250, 250, 3000, 4000, 4000, 4000, 4000, 250, 250, 3000 }));
+    QCOMPARE(fixture->sleeps,
+             (QList<unsigned> { 250, 250, 3000, 4000, 4000, 4000, 4000, 250, 250, 3000 }));
 
     const QStringList sent = transactions(mark);
     QCOMPARE(sent.size(), 23);
@@ -217,7 +193,7 @@ void TestCalibrateSim::calibratesTheModule()
     for (const QString &part : expected)
         QVERIFY2(text.contains(part), qPrintable(part));
 
-    QFile journal(dir.filePath(QStringLiteral("calibration-journal.csv")));
+    QFile journal(fixture->dir.filePath(QStringLiteral("calibration-journal.csv")));
     QVERIFY(journal.open(QIODevice::ReadOnly));
     const QByteArray bytes = journal.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
@@ -239,7 +215,7 @@ void TestCalibrateSim::calibratesTheModule()
     // After its restart the module reads its input in µA.
     for (const auto &[milliampere, microampere] :
          { std::pair { "12", 12000 }, std::pair { "4", 4000 }, std::pair { "20", 20000 } }) {
-        set(QStringLiteral("input ") + QLatin1String(milliampere));
+        fixture->command(QStringLiteral("input ") + QLatin1String(milliampere));
         const int value = get(1026);
         QVERIFY2(qAbs(value - microampere) <= 2, qPrintable(QString::number(value)));
     }
@@ -257,26 +233,26 @@ void TestCalibrateSim::adcErrorRefusedThenAborted()
         }
         auto *next = frmCalibrate->findChild<QPushButton *>("btClose_Next");
         frmCalibrate->findChild<QPushButton *>("btStart_Prev")->click();
-        set(QStringLiteral("input 1"));
-        set(QStringLiteral("adc-error on"));
+        fixture->command(QStringLiteral("input 1"));
+        fixture->command(QStringLiteral("adc-error on"));
         next->click();
         seen.append(QString::number(frmCalibrate->Step));
-        set(QStringLiteral("adc-error off"));
+        fixture->command(QStringLiteral("adc-error off"));
         next->click();
         seen.append(QString::number(frmCalibrate->Step));
-        boxes->answers << platform::MsgResult::Ok << platform::MsgResult::No;
+        fixture->boxes.answers << platform::MsgResult::Ok << platform::MsgResult::No;
         frmCalibrate->findChild<QPushButton *>("btAbort")->click();
     };
     QTimer::singleShot(0, step);
-    window->findChild<QAction *>(QStringLiteral("miCalib"))->trigger();
+    fixture->window->findChild<QAction *>(QStringLiteral("miCalib"))->trigger();
 
     QCOMPARE(seen, (QStringList { "1", "2" }));
-    QCOMPARE(boxes->texts().mid(0, 2),
+    QCOMPARE(fixture->boxes.texts().mid(0, 2),
              (QStringList { "Ошибка АЦП модуля: показание не может быть принято. Проверьте "
                             "модуль и повторите шаг.",
                             "Вы действительно хотите прервать процесс калибровки?" }));
-    QCOMPARE(boxes->shown.size(), 3);
-    QCOMPARE(boxes->shown[2].caption, QStringLiteral("Калибровка прервана"));
+    QCOMPARE(fixture->boxes.shown.size(), 3);
+    QCOMPARE(fixture->boxes.shown[2].caption, QStringLiteral("Калибровка прервана"));
     QVERIFY(!frmCalibrate);
     // Declined: the module keeps the calibration's modes and its neutral coefficients.
     QCOMPARE(get(272), quint16(2000));

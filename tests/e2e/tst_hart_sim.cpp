@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/frmmain.h"
 #include "hart/hartgrid.h"
-#include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
-#include "platform/clock.h"
 
-#include "messageboxes.h"
-#include "showwindow.h"
-#include "simprocess.h"
-#include "tempexecutable.h"
+#include "simwindowfixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 // A HART command by hand over the real link library to a virtual module on a pty: the request
@@ -22,7 +16,6 @@ class TestHartSim : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void commandAndReply_data();
@@ -36,45 +29,26 @@ private:
     // Polls as the window's timer does until the modem reads "ГОТОВ".
     bool pollUntilReady();
     void read();
-    // The writes and reads in the sim's log since `from`, as "W292x3=0,1,0" / "R398x2".
     template<typename T> T *control(const char *name) const
     {
-        T *found = window->findChild<T *>(QLatin1String(name));
+        T *found = fixture->window->findChild<T *>(QLatin1String(name));
         if (!found)
             qFatal("no control %s", name);
         return found;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<TempExecutable> exe;
-    std::unique_ptr<MessageBoxes> boxes;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<SimWindowFixture> fixture;
 };
-
-void TestHartSim::initTestCase()
-{
-    QVERIFY(LoadLinkLibrary());
-    platform::SetSleepHook([](unsigned) {});
-}
 
 void TestHartSim::init()
 {
-    sim = std::make_unique<SimProcess>(dir.path());
-    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
-    qputenv("KALVEX_COM1", QFile::encodeName(sim->linkPath()));
-    exe = std::make_unique<TempExecutable>();
-    boxes = std::make_unique<MessageBoxes>();
-    window = std::make_unique<TfrmMain>();
-    QVERIFY(ShowMainWindow(*window));
+    fixture = std::make_unique<SimWindowFixture>();
+    QVERIFY2(fixture->start(), qPrintable(fixture->errorString()));
 }
 
 void TestHartSim::cleanup()
 {
-    window.reset();
-    boxes.reset();
-    exe.reset();
-    sim.reset();
+    fixture.reset();
 }
 
 void TestHartSim::commandAndReply_data()
@@ -119,7 +93,7 @@ void TestHartSim::commandAndReply()
     QFETCH(QStringList, replyBytes);
     QFETCH(QString, decoded);
 
-    QCOMPARE(sim->control(QStringLiteral("hart-slaves ") + slaves), QStringLiteral("ok"));
+    QCOMPARE(fixture->sim.control(QStringLiteral("hart-slaves ") + slaves), QStringLiteral("ok"));
     control<QLineEdit>("edSlaveAddress")->setText(address);
     control<QLineEdit>("edCmdNumber")->setText(command);
     QLineEdit *count = control<QLineEdit>("edHART_TxBufferSize");
@@ -129,13 +103,13 @@ void TestHartSim::commandAndReply()
     for (int i = 0; i < requestBytes.size(); ++i)
         request->setCell(i + 1, 1, requestBytes[i]);
 
-    qsizetype mark = sim->logLines().size();
+    qsizetype mark = fixture->mark();
     QTest::mouseClick(control<QPushButton>("btWriteTxBuffer"), Qt::LeftButton);
-    QCOMPARE(boxes->texts(), QStringList {});
-    QCOMPARE(sim->transactions(mark), sent);
+    QCOMPARE(fixture->boxes.texts(), QStringList {});
+    QCOMPARE(fixture->sim.transactions(mark), sent);
 
     // The module's modem is busy with the exchange for a while; the poll shows when it is done.
-    TPollPanel *poll = window->pollPanel();
+    TPollPanel *poll = fixture->window->pollPanel();
     QLabel *modem = control<QLabel>("lbStatusHART_Modem");
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -144,11 +118,11 @@ void TestHartSim::commandAndReply()
         },
         10000));
 
-    mark = sim->logLines().size();
+    mark = fixture->mark();
     QTest::mouseClick(control<QPushButton>("btReadRxBuffer"), Qt::LeftButton);
-    QCOMPARE(boxes->texts(), QStringList {});
+    QCOMPARE(fixture->boxes.texts(), QStringList {});
     const int words = int(replyBytes.size() + 1) / 2;
-    QCOMPARE(sim->transactions(mark),
+    QCOMPARE(fixture->sim.transactions(mark),
              (QStringList { "R398x2", QStringLiteral("R400x%1").arg(words) }));
     THartGrid *reply = control<THartGrid>("sgReceivedBuffer");
     QStringList shown;
@@ -169,7 +143,7 @@ void TestHartSim::send(const QString &command)
 
 bool TestHartSim::pollUntilReady()
 {
-    TPollPanel *poll = window->pollPanel();
+    TPollPanel *poll = fixture->window->pollPanel();
     QLabel *modem = control<QLabel>("lbStatusHART_Modem");
     return QTest::qWaitFor(
         [&] {
@@ -222,17 +196,17 @@ void TestHartSim::olderReplyIsNotDecoded()
     QVERIFY2(line->text().startsWith(QStringLiteral("ток 4 мА; ПП 4 мА")),
              qPrintable(line->text()));
 
-    QCOMPARE(sim->control(fault), QStringLiteral("ok"));
-    boxes->shown.clear();
+    QCOMPARE(fixture->sim.control(fault), QStringLiteral("ok"));
+    fixture->boxes.shown.clear();
     send(QStringLiteral("0"));
-    QCOMPARE(boxes->texts(), errors);
+    QCOMPARE(fixture->boxes.texts(), errors);
     if (!errors.isEmpty())
         QVERIFY(pollUntilReady());
-    const qsizetype mark = sim->logLines().size();
+    const qsizetype mark = fixture->mark();
     read();
-    QCOMPARE(sim->transactions(mark), transactions);
+    QCOMPARE(fixture->sim.transactions(mark), transactions);
     QCOMPARE(line->text(), decoded);
-    QCOMPARE(boxes->texts(), errors);
+    QCOMPARE(fixture->boxes.texts(), errors);
 }
 
 QTEST_MAIN(TestHartSim)

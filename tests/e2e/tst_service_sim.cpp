@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/frmmain.h"
 #include "app/parcom.h"
-#include "link/linklibrary.h"
 #include "link/modbusparams.h"
 #include "link/moduleimage.h"
 #include "monitor/pollpanel.h"
-#include "platform/clock.h"
 #include "service/modpars.h"
 #include "service/password.h"
 
-#include "messageboxes.h"
-#include "showwindow.h"
-#include "simprocess.h"
-#include "tempexecutable.h"
+#include "simwindowfixture.h"
 #include "testpasswords.h"
 #include "typing.h"
 
@@ -21,7 +16,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -38,52 +32,34 @@ private slots:
     void newStationTakesEffectAfterTheModulesRestart();
 
 private:
-    // The log lines since `from` as "R257x1" / "W257x1=5" words.
     void openDialog();
     QLineEdit *edit(const char *name) const { return dialog->findChild<QLineEdit *>(name); }
     QComboBox *combo(const char *name) const { return dialog->findChild<QComboBox *>(name); }
     void click(const char *button) const { dialog->findChild<QPushButton *>(button)->click(); }
-    QString get(int reg) const { return sim->control(QStringLiteral("get %1").arg(reg)); }
+    QString get(int reg) const { return fixture->sim.control(QStringLiteral("get %1").arg(reg)); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<TempExecutable> exe;
-    std::unique_ptr<MessageBoxes> boxes;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<SimWindowFixture> fixture;
     std::unique_ptr<TModPars> dialog;
-    QList<unsigned> sleeps;
 };
 
 void TestServiceSim::initTestCase()
 {
-    QVERIFY(LoadLinkLibrary());
-    platform::SetSleepHook([this](unsigned ms) { sleeps.append(ms); });
     InstallTestPasswords();
 }
 
 void TestServiceSim::init()
 {
-    sim = std::make_unique<SimProcess>(dir.path());
-    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
-    qputenv("KALVEX_COM1", QFile::encodeName(sim->linkPath()));
-    exe = std::make_unique<TempExecutable>();
-    boxes = std::make_unique<MessageBoxes>();
-    sleeps.clear();
-    ModuleImage = TModuleImage {};
-    window = std::make_unique<TfrmMain>();
-    Password = new TPassword(window.get());
-    QVERIFY(ShowMainWindow(*window));
+    fixture = std::make_unique<SimWindowFixture>();
+    QVERIFY2(fixture->start(), qPrintable(fixture->errorString()));
+    Password = new TPassword(fixture->window.get());
     // No supervision ticks in between: the log holds only what the dialogs send.
-    window->pollPanel()->cbUseHotlink()->setChecked(false);
+    fixture->window->pollPanel()->cbUseHotlink()->setChecked(false);
 }
 
 void TestServiceSim::cleanup()
 {
     dialog.reset();
-    window.reset();
-    boxes.reset();
-    exe.reset();
-    sim.reset();
+    fixture.reset();
 }
 
 void TestServiceSim::openDialog()
@@ -95,19 +71,19 @@ void TestServiceSim::openDialog()
         TypeText(Password->findChild<QLineEdit *>(QStringLiteral("edPass")), TestPassportPassword);
         Password->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
     });
-    dialog = std::make_unique<TModPars>(window.get());
+    dialog = std::make_unique<TModPars>(fixture->window.get());
     QVERIFY(ModuleImage.PassportUnlocked);
 }
 
 void TestServiceSim::readsTheServiceData()
 {
     openDialog();
-    const qsizetype mark = sim->logLines().size();
+    const qsizetype mark = fixture->mark();
     click("btRead");
 
-    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QVERIFY2(fixture->boxes.shown.isEmpty(), qPrintable(fixture->boxes.texts().join('|')));
     QCOMPARE(
-        sim->transactions(mark),
+        fixture->sim.transactions(mark),
         (QStringList { "R257x1", "R258x1", "R259x1", "R0x1", "R3x1", "R1x1", "R2x1", "R256x1" }));
     QCOMPARE(edit("edAdress")->text(), QStringLiteral("1"));
     QCOMPARE(combo("cbSpeed")->currentText(), QStringLiteral("19200"));
@@ -128,12 +104,12 @@ void TestServiceSim::newStationTakesEffectAfterTheModulesRestart()
     combo("cbAlpha")->setCurrentIndex(combo("cbAlpha")->findText(QStringLiteral("B")));
     edit("edNumber")->setText(QStringLiteral("281"));
     edit("edManuf")->setText(QStringLiteral("01.02.25"));
-    qsizetype mark = sim->logLines().size();
+    qsizetype mark = fixture->mark();
     click("btWrite");
 
-    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QVERIFY2(fixture->boxes.shown.isEmpty(), qPrintable(fixture->boxes.texts().join('|')));
     const QString dateWord = QString::number((25 << 10) | (2 << 6) | 0x20 | 1);
-    QCOMPARE(sim->transactions(mark),
+    QCOMPARE(fixture->sim.transactions(mark),
              (QStringList { "W257x1=5", "W258x1=192", "W259x1=2", "W1912x1=43690",
                             QStringLiteral("W1x1=%1").arg((2 << 11) + 281), "W1912x1=43690",
                             "W2x1=" + dateWord }));
@@ -143,36 +119,37 @@ void TestServiceSim::newStationTakesEffectAfterTheModulesRestart()
 
     // Stored, not yet in force: the module still answers station 1 and shows the new value.
     click("btRead");
-    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QVERIFY2(fixture->boxes.shown.isEmpty(), qPrintable(fixture->boxes.texts().join('|')));
     QCOMPARE(edit("edAdress")->text(), QStringLiteral("5"));
     QCOMPARE(combo("cbAlpha")->currentText(), QStringLiteral("B"));
     QCOMPARE(edit("edManuf")->text(), QStringLiteral("01.02.25"));
     dialog.reset();
 
     // The module's restart puts station 5 in force; the tool, still on station 1, hears nothing.
-    QCOMPARE(sim->control(QStringLiteral("restart-time 0")), QStringLiteral("ok"));
-    window->findChild<QAction *>(QStringLiteral("miReset"))->trigger();
-    QCOMPARE(sleeps, QList<unsigned> { 3000 });
+    QCOMPARE(fixture->sim.control(QStringLiteral("restart-time 0")), QStringLiteral("ok"));
+    fixture->window->findChild<QAction *>(QStringLiteral("miReset"))->trigger();
+    QCOMPARE(fixture->sleeps, QList<unsigned> { 3000 });
     openDialog();
-    mark = sim->logLines().size();
+    mark = fixture->mark();
     click("btRead");
-    QCOMPARE(boxes->texts(), QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
-    QVERIFY(sim->transactions(mark).isEmpty());
+    QCOMPARE(fixture->boxes.texts(),
+             QStringList { "Нет ответа!\nПорт COM1, 19200 бод, Even, адрес 1." });
+    QVERIFY(fixture->sim.transactions(mark).isEmpty());
     QCOMPARE(edit("edAdress")->text(), QString());
     dialog.reset();
 
     // Only the tool's own port settings bring it back.
     {
-        TParCOM port(window.get());
+        TParCOM port(fixture->window.get());
         port.findChild<QLineEdit *>(QStringLiteral("edAddress"))->setText(QStringLiteral("5"));
         port.findChild<QPushButton *>(QStringLiteral("btOk"))->click();
         QCOMPARE(port.result(), int(QDialog::Accepted));
     }
     QCOMPARE(ModbusParams.Station, quint8(5));
     openDialog();
-    boxes->shown.clear();
+    fixture->boxes.shown.clear();
     click("btRead");
-    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
+    QVERIFY2(fixture->boxes.shown.isEmpty(), qPrintable(fixture->boxes.texts().join('|')));
     QCOMPARE(edit("edAdress")->text(), QStringLiteral("5"));
     QCOMPARE(edit("edNumber")->text(), QStringLiteral("281"));
 }

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/frmmain.h"
 #include "link/latereply.h"
-#include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
 #include "platform/clock.h"
 
-#include "messageboxes.h"
-#include "showwindow.h"
-#include "simprocess.h"
-#include "tempexecutable.h"
+#include "simwindowfixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -41,7 +36,6 @@ class TestWindowSim : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void pollSilenceAndRecovery();
@@ -51,91 +45,69 @@ private slots:
     void throughGateway();
 
 private:
-    // The log lines since `from` as "R1024x3" / "W272x3=..." words; "-" marks no reply.
     QString indicatorText() const
     {
-        return window->findChild<QLabel *>(QStringLiteral("lbConnectionStatus"))->text();
+        return fixture->window->findChild<QLabel *>(QStringLiteral("lbConnectionStatus"))->text();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<TempExecutable> exe;
-    std::unique_ptr<MessageBoxes> boxes;
-    std::unique_ptr<TfrmMain> window;
-    QList<unsigned> sleeps;
+    std::unique_ptr<SimWindowFixture> fixture;
 };
-
-void TestWindowSim::initTestCase()
-{
-    // The library beside the test executable, as the tool binds it at start-up.
-    QVERIFY(LoadLinkLibrary());
-    platform::SetSleepHook([this](unsigned ms) { sleeps.append(ms); });
-}
 
 void TestWindowSim::init()
 {
-    sim = std::make_unique<SimProcess>(dir.path());
-    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
-    qputenv("KALVEX_COM1", QFile::encodeName(sim->linkPath()));
-    exe = std::make_unique<TempExecutable>();
-    boxes = std::make_unique<MessageBoxes>();
-    sleeps.clear();
-    window = std::make_unique<TfrmMain>();
-    QVERIFY(ShowMainWindow(*window));
+    fixture = std::make_unique<SimWindowFixture>();
+    QVERIFY2(fixture->start(), qPrintable(fixture->errorString()));
 }
 
 void TestWindowSim::cleanup()
 {
-    window.reset();
-    boxes.reset();
-    exe.reset();
-    sim.reset();
+    fixture.reset();
 }
 
 void TestWindowSim::pollSilenceAndRecovery()
 {
-    TPollPanel *poll = window->pollPanel();
-    QCOMPARE(sim->transactions(0), (QStringList { "R272x3", "R1024x1" }));
+    TPollPanel *poll = fixture->window->pollPanel();
+    QCOMPARE(fixture->sim.transactions(0), (QStringList { "R272x3", "R1024x1" }));
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
 
-    sim->control(QStringLiteral("input 12"));
-    qsizetype mark = sim->logLines().size();
+    fixture->sim.control(QStringLiteral("input 12"));
+    qsizetype mark = fixture->mark();
     poll->chbPoll()->click();
     forgetEarlierFailures();
     poll->tmPollTimer();
-    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
-    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text(),
+    QCOMPARE(fixture->sim.transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
+    QCOMPARE(fixture->window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text(),
              QStringLiteral("12000"));
 
-    mark = sim->logLines().size();
-    QCOMPARE(sim->control(QStringLiteral("silence on")), QStringLiteral("ok"));
+    mark = fixture->mark();
+    QCOMPARE(fixture->sim.control(QStringLiteral("silence on")), QStringLiteral("ok"));
     poll->tmPollTimer();
-    QCOMPARE(sim->transactions(mark),
+    QCOMPARE(fixture->sim.transactions(mark),
              (QStringList { "R1024x3-", "R1024x3-", "R1024x3-", "R1024x1-", "R1024x1-" }));
     QVERIFY(!poll->chbPoll()->isChecked());
     QVERIFY(poll->tmLink.enabled());
     QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
 
-    mark = sim->logLines().size();
-    QCOMPARE(sim->control(QStringLiteral("silence off")), QStringLiteral("ok"));
+    mark = fixture->mark();
+    QCOMPARE(fixture->sim.control(QStringLiteral("silence off")), QStringLiteral("ok"));
     poll->tmLinkTimer();
     // So soon after the failed probes the parameters count once two reads agree.
-    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x1", "R272x3", "R272x3" }));
+    QCOMPARE(fixture->sim.transactions(mark), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QVERIFY(poll->chbPoll()->isChecked());
     QVERIFY(!poll->tmLink.enabled());
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
-    QVERIFY(boxes->shown.isEmpty());
+    QVERIFY(fixture->boxes.shown.isEmpty());
 }
 
 void TestWindowSim::moduleComesBackOnANewPort()
 {
-    TPollPanel *poll = window->pollPanel();
+    TPollPanel *poll = fixture->window->pollPanel();
     poll->chbPoll()->click();
     poll->tmPollTimer();
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
 
     // The adapter pulled: the device is gone, every access fails at once.
-    sim->stop();
+    fixture->sim.stop();
     poll->tmPollTimer();
     QVERIFY(!poll->chbPoll()->isChecked());
     QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
@@ -144,30 +116,32 @@ void TestWindowSim::moduleComesBackOnANewPort()
 
     // Plugged back: the same device name, a new port behind it. The supervision alone brings the
     // link back, with no visit to the port dialog.
-    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
-    QCOMPARE(sim->control(QStringLiteral("set 272 600")), QStringLiteral("ok"));
+    QVERIFY2(fixture->sim.start(), qPrintable(fixture->sim.errorString()));
+    QCOMPARE(fixture->sim.control(QStringLiteral("set 272 600")), QStringLiteral("ok"));
     poll->tmLinkTimer();
-    QCOMPARE(sim->transactions(0), (QStringList { "R1024x1", "R272x3", "R272x3" }));
+    QCOMPARE(fixture->sim.transactions(0), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
-    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
+    QCOMPARE(fixture->window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
              QStringLiteral("600"));
     QVERIFY(poll->chbPoll()->isChecked());
-    QVERIFY(boxes->shown.isEmpty());
+    QVERIFY(fixture->boxes.shown.isEmpty());
 }
 
 void TestWindowSim::writeParametersThenRestart()
 {
-    const qsizetype mark = sim->logLines().size();
-    window->findChild<QRadioButton *>(QStringLiteral("rbInput4_20"))->setChecked(true);
-    window->findChild<QRadioButton *>(QStringLiteral("rbOutputOff"))->setChecked(true);
-    window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->setText(QStringLiteral("200"));
-    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btWrite")), Qt::LeftButton);
+    const qsizetype mark = fixture->mark();
+    fixture->window->findChild<QRadioButton *>(QStringLiteral("rbInput4_20"))->setChecked(true);
+    fixture->window->findChild<QRadioButton *>(QStringLiteral("rbOutputOff"))->setChecked(true);
+    fixture->window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))
+        ->setText(QStringLiteral("200"));
+    QTest::mouseClick(fixture->window->findChild<QPushButton *>(QStringLiteral("btWrite")),
+                      Qt::LeftButton);
 
-    QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
-    QCOMPARE(sim->transactions(mark), (QStringList { "W272x3=200,1,2", "W1911x1=43690" }));
-    QCOMPARE(sleeps, QList<unsigned> { 3000 });
+    QVERIFY2(fixture->boxes.shown.isEmpty(), qPrintable(fixture->boxes.texts().join('|')));
+    QCOMPARE(fixture->sim.transactions(mark), (QStringList { "W272x3=200,1,2", "W1911x1=43690" }));
+    QCOMPARE(fixture->sleeps, QList<unsigned> { 3000 });
     QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
-    QCOMPARE(sim->control(QStringLiteral("get 274")), QStringLiteral("2"));
+    QCOMPARE(fixture->sim.control(QStringLiteral("get 274")), QStringLiteral("2"));
 }
 
 // The module behind a gateway: the window polls it through the sim's Modbus TCP or RTU-over-TCP
@@ -182,28 +156,27 @@ void TestWindowSim::throughGateway_data()
 void TestWindowSim::throughGateway()
 {
     QFETCH(QString, option);
-    window.reset();
-    QVERIFY2(sim->start({ option, "0" }), qPrintable(sim->errorString()));
-    const QString name = sim->networkNames().value(0);
+    fixture->window.reset();
+    QVERIFY2(fixture->sim.start({ option, "0" }), qPrintable(fixture->sim.errorString()));
+    const QString name = fixture->sim.networkNames().value(0);
     const QString port = name.section(u':', -1);
-    exe->writeSettings("[Port]\nName=" + name.toLatin1() + "\n[Station]\nAddress=1\n");
-    window = std::make_unique<TfrmMain>();
-    QVERIFY(ShowMainWindow(*window));
-    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text(),
+    fixture->exe.writeSettings("[Port]\nName=" + name.toLatin1() + "\n[Station]\nAddress=1\n");
+    QVERIFY(fixture->showWindow());
+    QCOMPARE(fixture->window->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text(),
              QStringLiteral("Открыт %1  Адрес 1").arg(name));
 
-    TPollPanel *poll = window->pollPanel();
-    sim->control(QStringLiteral("input 12"));
-    qsizetype mark = sim->logLines().size();
+    TPollPanel *poll = fixture->window->pollPanel();
+    fixture->sim.control(QStringLiteral("input 12"));
+    qsizetype mark = fixture->mark();
     poll->chbPoll()->click();
     forgetEarlierFailures();
     poll->tmPollTimer();
-    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
-    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text(),
+    QCOMPARE(fixture->sim.transactions(mark), (QStringList { "R1024x3", "R768x1", "R769x1" }));
+    QCOMPARE(fixture->window->findChild<QLineEdit *>(QStringLiteral("edInputCurrent"))->text(),
              QStringLiteral("12000"));
 
     // The gateway goes away: the poll fails at once and the supervision takes over.
-    sim->stop();
+    fixture->sim.stop();
     poll->tmPollTimer();
     QVERIFY(!poll->chbPoll()->isChecked());
     QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
@@ -211,15 +184,15 @@ void TestWindowSim::throughGateway()
     QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
 
     // Back at the same port: the next probe connects again and polling resumes.
-    QVERIFY2(sim->start({ option, port }), qPrintable(sim->errorString()));
-    QCOMPARE(sim->networkNames().value(0), name);
-    mark = sim->logLines().size();
+    QVERIFY2(fixture->sim.start({ option, port }), qPrintable(fixture->sim.errorString()));
+    QCOMPARE(fixture->sim.networkNames().value(0), name);
+    mark = fixture->mark();
     poll->tmLinkTimer();
     // Read after the failures of the outage, the operating parameters are read twice to agree.
-    QCOMPARE(sim->transactions(mark), (QStringList { "R1024x1", "R272x3", "R272x3" }));
+    QCOMPARE(fixture->sim.transactions(mark), (QStringList { "R1024x1", "R272x3", "R272x3" }));
     QVERIFY(poll->chbPoll()->isChecked());
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
-    QVERIFY(boxes->shown.isEmpty());
+    QVERIFY(fixture->boxes.shown.isEmpty());
 }
 
 QTEST_MAIN(TestWindowSim)

@@ -6,6 +6,7 @@
 #include "link/moduleimage.h"
 #include "link/registers.h"
 #include "modulefixture.h"
+#include "picturedifference.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -359,19 +360,9 @@ void TestHartStatus::looksAsTheStyleDrawsIt()
         drawn->RefreshHartModemStatus();
         const QImage seen = pictured->grab().toImage();
         const QImage expected = drawn->grab().toImage();
-        QCOMPARE(seen.size(), expected.size());
-        int largest = 0;
-        for (int y = 0; y < seen.height(); ++y) {
-            for (int x = 0; x < seen.width(); ++x) {
-                const QRgb a = seen.pixel(x, y);
-                const QRgb b = expected.pixel(x, y);
-                largest
-                    = std::max({ largest, std::abs(qRed(a) - qRed(b)),
-                                 std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
-            }
-        }
-        QVERIFY2(largest <= 2,
-                 qPrintable(QStringLiteral("%1 at mask %2").arg(largest).arg(slaves)));
+        const QString difference = PictureDifference(seen, expected, 2);
+        QVERIFY2(difference.isEmpty(),
+                 qPrintable(QStringLiteral("%1 at mask %2").arg(difference).arg(slaves)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "modulefixture.h"
 #include "monitor/modulestatus.h"
 #include "monitor/pollsample.h"
+#include "picturedifference.h"
 #include "platform/clock.h"
 
 #include <QApplication>
@@ -366,20 +367,10 @@ void TestModuleStatus::looksAsTheStyleDrawsIt()
             drawn->ShowPollSample(sample);
             const QImage seen = look(pictured, focused);
             const QImage expected = look(drawn, focused);
-            QCOMPARE(seen.size(), expected.size());
-            int largest = 0;
-            for (int y = 0; y < seen.height(); ++y) {
-                for (int x = 0; x < seen.width(); ++x) {
-                    const QRgb a = seen.pixel(x, y);
-                    const QRgb b = expected.pixel(x, y);
-                    largest = std::max({ largest, std::abs(qRed(a) - qRed(b)),
-                                         std::abs(qGreen(a) - qGreen(b)),
-                                         std::abs(qBlue(a) - qBlue(b)) });
-                }
-            }
-            QVERIFY2(largest <= 2,
+            const QString difference = PictureDifference(seen, expected, 2);
+            QVERIFY2(difference.isEmpty(),
                      qPrintable(QStringLiteral("%1, focused %2, link good %3")
-                                    .arg(largest)
+                                    .arg(difference)
                                     .arg(focused)
                                     .arg(linkGood)));
         }
