@@ -4,6 +4,7 @@
 #include "link/linklibrary.h"
 #include "platform/executable.h"
 #include "platform/messagebox.h"
+#include "platform/settingsfile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <exception>
 
 RunLength readRunLength(QCommandLineParser &parser, const QCoreApplication &app,
                         const QString &description, const QString &rounds, const QString &seconds,
@@ -43,7 +45,7 @@ PollRig::~PollRig()
     platform::SetMessageBoxHook({});
 }
 
-std::optional<QString> PollRig::start(const QString &simFolder)
+std::optional<QString> PollRig::start(const QString &simFolder, Port port)
 {
     if (!LoadLinkLibrary())
         return "the link library cannot be bound";
@@ -59,9 +61,20 @@ std::optional<QString> PollRig::start(const QString &simFolder)
     platform::OverrideExecutablePath(m_dir.filePath("VK280_View"));
 
     m_sim = std::make_unique<SimProcess>(simPath);
-    if (const auto failure = startQuietSim(*m_sim))
+    const bool gateway = port == Port::ModbusTcp;
+    if (const auto failure
+        = startQuietSim(*m_sim, gateway ? QStringList { "--tcp", "0" } : QStringList {}))
         return failure;
     qputenv("KALVEX_COM1", QFile::encodeName(m_sim->linkPath()));
+    if (gateway) {
+        // The settings file the port dialog leaves when "Сеть…" chose the gateway.
+        try {
+            platform::WriteToolSettings({ { QStringLiteral("Port"), QStringLiteral("Name"),
+                                            m_sim->networkNames().value(0) } });
+        } catch (const std::exception &error) {
+            return "the settings file cannot be written: " + QString::fromLocal8Bit(error.what());
+        }
+    }
 
     m_window = std::make_unique<PollWindow>();
     if (!m_window->isShown())

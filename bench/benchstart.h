@@ -35,20 +35,24 @@ RunLength readRunLength(QCommandLineParser &parser, const QCoreApplication &app,
 // failed, or nothing.
 std::optional<QString> startQuietSim(SimProcess &sim, const QStringList &arguments = {});
 
-// The tool's main window on COM1 polling vk280-sim, started as the tool starts from a folder
-// without settings: its own link library bound from the folder of this executable, the port
-// defaults. The message boxes are caught for as long as the window lives.
+// The tool's main window polling vk280-sim, started as the tool starts from a folder without
+// settings (its own link library bound from the folder of this executable, the port defaults:
+// COM1 on the sim's pty), or with one that names the sim's Modbus TCP gateway as its port. The
+// message boxes are caught for as long as the window lives.
 class PollRig
 {
 public:
+    enum class Port { Com1, ModbusTcp };
+
     PollRig() = default;
     ~PollRig();
     PollRig(const PollRig &) = delete;
     PollRig &operator=(const PollRig &) = delete;
 
-    // Binds the link library, starts the sim in `simFolder` of a temporary folder and shows the
-    // window on it; what failed, or nothing. A box shown by then counts as a failure.
-    std::optional<QString> start(const QString &simFolder);
+    // Binds the link library, starts the sim in `simFolder` of a temporary folder (with a
+    // Modbus TCP gateway on a free loopback port for Port::ModbusTcp) and shows the window on
+    // `port`; what failed, or nothing. A box shown by then counts as a failure.
+    std::optional<QString> start(const QString &simFolder, Port port = Port::Com1);
     // Makes `name` in the temporary folder; its path, or an empty string when it cannot.
     QString makeFolder(const QString &name) const;
     // A path in the temporary folder, which holds the tool's executable as the window sees it.

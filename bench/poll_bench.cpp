@@ -1,31 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's poll cycle against vk280-sim over a pty. Three loops take turns: the
-// tool's own cycle (link library, tries, indicator, display), the same reads through the tool's
-// link layer without the panels, and bare libmodbus doing them on the same pty. Three runs set
-// the tool against bare libmodbus: values that stay as they are, a current value that changes
-// before every cycle, and a sim that holds each reply for its time on the wire at the port
-// dialog's fastest speed.
+// The main window's poll cycle against vk280-sim over a pty, the tool's loops against bare
+// libmodbus on the same pty. Three runs: values that stay as they are, a current value that
+// changes before every cycle, and a sim that holds each reply for its time on the wire at the
+// port dialog's fastest speed.
 #include "benchstart.h"
-#include "pollcycle.h"
-#include "simprocess.h"
-#include "turns.h"
+#include "pollrun.h"
 
-#include "link/commerror.h"
 #include "link/linklibrary.h"
 #include "link/modbusparams.h"
-#include "link/moduleio.h"
-#include "link/registeraccess.h"
-#include "link/registers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
-#include <vector>
 
 namespace {
 
@@ -44,105 +33,10 @@ constexpr int timedLengthFactor = 3;
 constexpr quint16 firstChangingValue = 10000;
 constexpr quint16 changingValues = 10000;
 
-// The loops, in the order of the contenders.
-enum Loop { Tool, LinkOnly, Raw };
-constexpr std::array<const char *, 3> loopNames { "tool", "link layer only", "raw libmodbus" };
-
-struct Target
-{
-    const char *what;
-    double limit;
-    double ratio = 0;
-
-    bool met() const { return ratio <= limit; }
-};
-
 int fail(const QString &what)
 {
     std::fprintf(stderr, "poll_bench: %s\n", qPrintable(what));
     return 1;
-}
-
-BenchClock::duration secondsOf(double seconds)
-{
-    return std::chrono::duration_cast<BenchClock::duration>(std::chrono::duration<double>(seconds));
-}
-
-bool warmUp(std::span<Contender> contenders, int cycles, const Cycle &between = {})
-{
-    for (Contender &contender : contenders) {
-        for (int i = 0; i < cycles; ++i) {
-            if ((between && !between()) || !contender.cycle())
-                return false;
-        }
-    }
-    return true;
-}
-
-void printTallies(std::span<const Tally> tallies)
-{
-    for (size_t loop = 0; loop < tallies.size(); ++loop)
-        std::printf("  %-16s %9.1f cycles/s  %8.3f ms per cycle  (%ld cycles)\n", loopNames[loop],
-                    tallies[loop].perSecond(), tallies[loop].secondsEach() * 1000,
-                    tallies[loop].cycles);
-}
-
-// Runs the loops round after round and prints each round and the totals. Batch by batch the
-// loops met the same machine: the ratio tool / raw of the totals is the figure, the rounds show
-// how much the machine wavered. Nothing when a cycle failed.
-std::optional<std::array<Tally, 3>> measure(std::span<Contender> loops, int rounds, int batch,
-                                            BenchClock::duration length, const Cycle &between = {})
-{
-    std::array<Tally, 3> totals;
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        for (Contender &contender : loops)
-            contender.tally = {};
-        if (!takeTurns(loops, batch, length, between))
-            return std::nullopt;
-        ratios.push_back(loops[Tool].tally.secondsEach() / loops[Raw].tally.secondsEach());
-        std::printf("  round %2d: tool %6.0f, link layer only %6.0f, raw libmodbus %6.0f "
-                    "cycles/s; tool / raw %.3f\n",
-                    round + 1, loops[Tool].tally.perSecond(), loops[LinkOnly].tally.perSecond(),
-                    loops[Raw].tally.perSecond(), ratios.back());
-        for (size_t loop = 0; loop < loops.size(); ++loop)
-            totals[loop] += loops[loop].tally;
-    }
-    printTallies(totals);
-    std::printf("  tool / raw %.3f (rounds from %.3f to %.3f); link layer only / raw %.3f\n",
-                totals[Tool].secondsEach() / totals[Raw].secondsEach(),
-                *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()),
-                totals[LinkOnly].secondsEach() / totals[Raw].secondsEach());
-    return totals;
-}
-
-double toolOverRaw(const std::array<Tally, 3> &totals)
-{
-    return totals[Tool].secondsEach() / totals[Raw].secondsEach();
-}
-
-// The poll's reads through the tool's link layer (tries, indicator), without the panels: what
-// the tool's cycle costs beside the display.
-bool linkLayerCycle()
-{
-    try {
-        ReadModuleStatus();
-        ReadRegister(RegModemState);
-        ReadRegister(RegSlaveStatus);
-        return true;
-    } catch (const ECommError &) {
-        return false;
-    }
-}
-
-// The window must show what the module holds, or the figures mean nothing.
-std::optional<QString> displayMismatch(const PollWindow &window, const SimProcess &sim)
-{
-    const QString current = sim.control("get 1026");
-    if (window.shownCurrent() == current)
-        return std::nullopt;
-    return QString("the window shows %1, the module holds %2").arg(window.shownCurrent(), current);
 }
 
 } // namespace
@@ -165,14 +59,11 @@ int main(int argc, char *argv[])
         return fail(*failure);
     SimProcess &freeSim = rig.sim();
     PollWindow &window = rig.window();
-    RawPollCycle freeRaw(freeSim.linkPath().toStdString(), baud, ModbusParams.Station);
+    RawPollCycle freeRaw
+        = RawPollCycle::overRtu(freeSim.linkPath().toStdString(), baud, ModbusParams.Station);
     if (!freeRaw.isOpen())
         return fail("libmodbus cannot open the sim's pty");
-    std::array<Contender, 3> freeLoops { {
-        { [&window] { return window.cycle(); }, {} },
-        { linkLayerCycle, {} },
-        { [&freeRaw] { return freeRaw(); }, {} },
-    } };
+    PollLoops freeLoops = pollLoops(window, freeRaw);
 
     std::array<Target, 3> targets { {
         { "values unchanged", 1.5 },
@@ -225,14 +116,11 @@ int main(int argc, char *argv[])
     ModbusParams.Baud = timedBaud;
     if (!OpenPort(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity))
         return fail("the window cannot re-open COM1 on the timed sim");
-    RawPollCycle timedRaw(timedSim.linkPath().toStdString(), timedBaud, ModbusParams.Station);
+    RawPollCycle timedRaw
+        = RawPollCycle::overRtu(timedSim.linkPath().toStdString(), timedBaud, ModbusParams.Station);
     if (!timedRaw.isOpen())
         return fail("libmodbus cannot open the timed sim's pty");
-    std::array<Contender, 3> timedLoops { {
-        { [&window] { return window.cycle(); }, {} },
-        { linkLayerCycle, {} },
-        { [&timedRaw] { return timedRaw(); }, {} },
-    } };
+    PollLoops timedLoops = pollLoops(window, timedRaw);
     const double limit = pollCycleWireSeconds(timedBaud);
     std::printf("\nValues unchanged, vk280-sim --baud-timing %d (replies held %.3f ms per cycle: "
                 "3 requests of 8 bytes, replies of 11, 7 and 7 bytes, 11 bits a byte)\n",
@@ -252,9 +140,6 @@ int main(int argc, char *argv[])
                 ((*timed)[LinkOnly].secondsEach() / limit - 1) * 100,
                 ((*timed)[Raw].secondsEach() / limit - 1) * 100);
 
-    std::printf("\nPoll cycle, tool / raw libmodbus:\n");
-    for (const Target &target : targets)
-        std::printf("  %-40s %6.3f  target <= %.2f  %s\n", target.what, target.ratio, target.limit,
-                    target.met() ? "PASS" : "MISS");
+    printTargets(targets);
     return 0;
 }

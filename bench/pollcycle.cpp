@@ -26,10 +26,20 @@ double pollCycleWireSeconds(unsigned baud)
     return bytes * BitsPerCharacter / baud;
 }
 
-RawPollCycle::RawPollCycle(const std::string &device, int baud, int station)
+RawPollCycle RawPollCycle::overRtu(const std::string &device, int baud, int station)
 {
     // No parity: a pty has none to give.
-    line = modbus_new_rtu(device.c_str(), baud, 'N', 8, 1);
+    return { modbus_new_rtu(device.c_str(), baud, 'N', 8, 1), station };
+}
+
+RawPollCycle RawPollCycle::overTcp(const std::string &host, int port, int station)
+{
+    return { modbus_new_tcp(host.c_str(), port), station };
+}
+
+RawPollCycle::RawPollCycle(modbus_t *context, int station)
+    : line(context)
+{
     if (!line)
         return;
     if (modbus_connect(line) != 0) {

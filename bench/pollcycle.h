@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The three reads of the main window's poll cycle, done by bare libmodbus, and the time they
-// take on an RTU line.
+// The three reads of the main window's poll cycle, done by bare libmodbus on an RTU line or over
+// Modbus TCP, and the time they take on an RTU line.
 #pragma once
 
 #include <array>
@@ -23,11 +23,14 @@ extern const std::array<RegisterRead, 3> PollCycleReads;
 // is the delay vk280-sim --baud-timing puts between a request and its reply.
 double pollCycleWireSeconds(unsigned baud);
 
-// The poll cycle's reads through libmodbus alone, on a line of its own to the same device.
+// The poll cycle's reads through libmodbus alone, on a connection of its own to the same module.
 class RawPollCycle
 {
 public:
-    RawPollCycle(const std::string &device, int baud, int station);
+    // On the serial device `device` at `baud`, without parity.
+    static RawPollCycle overRtu(const std::string &device, int baud, int station);
+    // To the Modbus TCP server at `host`:`port`, the station as the unit id.
+    static RawPollCycle overTcp(const std::string &host, int port, int station);
     ~RawPollCycle();
     RawPollCycle(const RawPollCycle &) = delete;
     RawPollCycle &operator=(const RawPollCycle &) = delete;
@@ -37,5 +40,8 @@ public:
     bool operator()();
 
 private:
+    // Connects `context` (taking it over) and sets the station and the time-out.
+    RawPollCycle(modbus_t *context, int station);
+
     modbus_t *line = nullptr;
 };

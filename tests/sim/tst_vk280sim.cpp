@@ -5,6 +5,7 @@
 #include "simprocess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +14,15 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
 #include <random>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +86,36 @@ QByteArray writeReply(int station, int first, int count)
     return withCrc(bytes({ station, 16, first >> 8, first & 0xFF, count >> 8, count & 0xFF }));
 }
 
+// Sends `request` on a connection of its own to 127.0.0.1:`port`; whatever comes back until
+// `length` bytes are in, the server closes or ReplyMs has passed.
+QByteArray exchangeOnLoopback(quint16 port, const QByteArray &request, qsizetype length)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray reply;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        const QDeadlineTimer deadline(ReplyMs);
+        while (reply.size() < length) {
+            pollfd entry { fd, POLLIN, 0 };
+            char buffer[64];
+            if (poll(&entry, 1, int(deadline.remainingTime())) <= 0)
+                break;
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            reply.append(buffer, got);
+        }
+    }
+    close(fd);
+    return reply;
+}
+
 } // namespace
 
 class TestVk280Sim : public QObject
@@ -110,6 +147,8 @@ private slots:
     void badCommandLines();
     void helpAnswers_data();
     void helpAnswers();
+    void servesAGatewayWithoutALink_data();
+    void servesAGatewayWithoutALink();
 
 private:
     QByteArray transact(PtyClient &client, const QByteArray &request, int replyLength)
@@ -447,6 +486,7 @@ void TestVk280Sim::badCommandLines_data()
     QTest::newRow("negative current") << QStringList { "--link", "x", "--input-ma", "-1" };
     QTest::newRow("baud 0") << QStringList { "--link", "x", "--baud-timing", "0" };
     QTest::newRow("value missing") << QStringList { "--link" };
+    QTest::newRow("gateway port above 65535") << QStringList { "--tcp", "65536" };
     QTest::newRow("unknown option") << QStringList { "--link", "x", "--speed", "9600" };
 }
 
@@ -481,11 +521,70 @@ void TestVk280Sim::helpAnswers()
     QVERIFY(process.waitForFinished(ReplyMs));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray output = process.readAllStandardOutput();
-    QVERIFY2(output.startsWith("usage: vk280-sim [--link PATH] [--tcp PORT] [--rtu-tcp PORT]"), output.constData());
-    for (const char *option : { "--station", "--control", "--state", "--baud-timing", "--help", "--tcp", "--rtu-tcp" })
-        QVERIFY2(output.contains(option), option);
+    QVERIFY2(output.startsWith("usage: vk280-sim [--link PATH] [--tcp PORT] [--rtu-tcp PORT]"),
+             output.constData());
+    // Every option has a line of its own saying what it does; none is needed on its own, since
+    // any of --link, --tcp and --rtu-tcp will do.
+    const QList<QByteArray> lines = output.split('\n');
+    for (const char *option : { "--link", "--tcp", "--rtu-tcp", "--station", "--log", "--control",
+                                "--state", "--input-ma", "--baud-timing", "--help" }) {
+        const bool described
+            = std::any_of(lines.begin(), lines.end(), [option](const QByteArray &line) {
+                  return line.trimmed().startsWith(option)
+                      || line.trimmed().startsWith(QByteArray("-h, ") + option);
+              });
+        QVERIFY2(described, option);
+    }
+    QVERIFY2(!output.contains("required"), output.constData());
     QVERIFY(process.readAllStandardError().isEmpty());
     QVERIFY(!QFileInfo(dir->filePath("x")).isSymLink());
+}
+
+void TestVk280Sim::servesAGatewayWithoutALink_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("framing");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    // Register 0, the module type: transaction 0x0107, protocol 0, the length, then unit 1 and
+    // the read as on a serial line without its CRC.
+    QTest::newRow("modbus tcp") << QStringList { "--tcp", "0" } << "tcp"
+                                << bytes({ 1, 7, 0, 0, 0, 6 }) + readRequest(1, 0, 1)
+                                << bytes({ 1, 7, 0, 0, 0, 5, 1, 3, 2, 0, 18 });
+    QTest::newRow("rtu over tcp") << QStringList { "--rtu-tcp", "0" } << "rtu-tcp"
+                                  << withCrc(readRequest(1, 0, 1)) << readReply(1, { 18 });
+}
+
+// A gateway alone is a whole command line: its name is the first line printed, no pty is made,
+// the module answers through it, and SIGTERM ends it as usual.
+void TestVk280Sim::servesAGatewayWithoutALink()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, framing);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QProcess process;
+    process.setWorkingDirectory(dir->path());
+    process.start(VK280_SIM_PATH, arguments);
+    QVERIFY(process.waitForStarted(ReplyMs));
+    while (!process.canReadLine() && process.waitForReadyRead(ReplyMs))
+        ;
+    const QString name = QString::fromLocal8Bit(process.readLine().trimmed());
+    static const QRegularExpression pattern(
+        QStringLiteral("^(tcp|rtu-tcp):127\\.0\\.0\\.1:(\\d+)$"));
+    const auto match = pattern.match(name);
+    QVERIFY2(match.hasMatch(), qPrintable(name));
+    QCOMPARE(match.captured(1), framing);
+    QVERIFY(QDir(dir->path()).isEmpty());
+
+    QCOMPARE(exchangeOnLoopback(match.captured(2).toUShort(), request, reply.size()).toHex(),
+             reply.toHex());
+
+    process.terminate();
+    QVERIFY(process.waitForFinished(ReplyMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestVk280Sim)
