@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSet>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -19,6 +20,9 @@ namespace {
 // Room for every frame look of the main window's panels in each of their states; past it (a
 // window resized over and over) the pictures are drawn anew.
 constexpr qint64 MaxPictureBytes = 16 * 1024 * 1024;
+// Looks met once and not yet kept; past this many (sizes passed through while a window is
+// resized) the record starts again.
+constexpr qsizetype MaxLooksSeenOnce = 256;
 constexpr double InchesPerMeter = 0.0254;
 constexpr int PaletteGroups = 3; // active, disabled, inactive
 constexpr std::size_t PaletteEntries = std::size_t(PaletteGroups) * QPalette::NColorRoles;
@@ -172,6 +176,16 @@ private:
         }
         auto found = pictures.constFind(key);
         if (found == pictures.constEnd()) {
+            // A look is kept from its second drawing on: the first showing of a window, which
+            // meets every look at once, then costs what the style's own drawing costs.
+            if (!seenOnce.contains(key)) {
+                if (seenOnce.size() >= MaxLooksSeenOnce)
+                    seenOnce.clear();
+                seenOnce.insert(key);
+                draw(option->rect, painter);
+                return;
+            }
+            seenOnce.remove(key);
             if (pictureBytes + bytes > MaxPictureBytes) {
                 pictures.clear();
                 pictureBytes = 0;
@@ -198,6 +212,7 @@ private:
     }
 
     mutable QHash<PictureKey, QImage> pictures;
+    mutable QSet<PictureKey> seenOnce;
     mutable qint64 pictureBytes = 0;
 };
 

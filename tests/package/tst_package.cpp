@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,7 @@ private slots:
     void cleanupTestCase();
     void controlFields();
     void filesWhereTheyBelong();
+    void documentLinksLeadSomewhere();
     void lintianFindsNothingUnexplained();
     void metainfoValidates();
     void completionOfVk280ctl_data();
@@ -196,15 +198,44 @@ void TestPackage::filesWhereTheyBelong()
     QVERIFY(QFileInfo::exists(
         rooted(QStringLiteral("usr/share/icons/hicolor/256x256/apps/vk280_view.png"))));
 
-    // The guides for users, not the one for developers.
+    // The README with the guides beside it as in the sources.
     const QString doc = QStringLiteral("usr/share/doc/vk280-view/");
     QVERIFY(contentOf(rooted(doc + QStringLiteral("README.md"))).startsWith("# VK280_View\n"));
-    QVERIFY(contentOf(rooted(doc + QStringLiteral("user-guide.md")))
+    QVERIFY(contentOf(rooted(doc + QStringLiteral("docs/user-guide.md")))
                 .contains(QStringLiteral("\n## The settings file\n")));
-    QVERIFY(contentOf(rooted(doc + QStringLiteral("virtual-module.md")))
+    QVERIFY(contentOf(rooted(doc + QStringLiteral("docs/virtual-module.md")))
                 .startsWith(QStringLiteral("# The virtual module (vk280-sim)\n")));
-    QVERIFY(QFileInfo::exists(rooted(doc + QStringLiteral("link-library.md"))));
-    QVERIFY(!QFileInfo::exists(rooted(doc + QStringLiteral("developer-guide.md"))));
+}
+
+void TestPackage::documentLinksLeadSomewhere()
+{
+    const QString doc = rooted(QStringLiteral("usr/share/doc/vk280-view"));
+    QStringList documents { doc + QStringLiteral("/README.md") };
+    for (const QFileInfo &guide :
+         QDir(doc + QStringLiteral("/docs")).entryInfoList({ QStringLiteral("*.md") }, QDir::Files))
+        documents << guide.filePath();
+    QVERIFY2(documents.size() > 1, "no guides beside the README");
+    // A link to a file of ours; web addresses and places within the same page are left out.
+    static const QRegularExpression link(QStringLiteral(R"(\]\(([^)#:\s]+)(#[^)]*)?\))"));
+    QStringList broken;
+    for (const QString &document : documents) {
+        const QDir folder = QFileInfo(document).dir();
+        const QString text = contentOf(document);
+        QVERIFY2(!text.isEmpty(), qPrintable(document));
+        for (const QRegularExpressionMatch &found : link.globalMatch(text)) {
+            const QFileInfo target(folder.filePath(found.captured(1)));
+            bool leads = target.exists();
+            // A link that leaves the package (the licence) must lead to a file every Debian
+            // system has.
+            if (!leads && target.isSymLink())
+                leads = QFileInfo::exists(u'/'
+                                          + QDir(m_root).relativeFilePath(target.symLinkTarget()));
+            if (!leads)
+                broken << QDir(m_root).relativeFilePath(document) + QStringLiteral(": ")
+                        + found.captured(1);
+        }
+    }
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
 }
 
 void TestPackage::lintianFindsNothingUnexplained()
