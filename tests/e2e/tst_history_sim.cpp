@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,6 +51,15 @@ private slots:
     void driftedModuleCalibratedAndRecorded();
 
 private:
+    struct ClosesOnFailure
+    {
+        QDialog *dialog;
+        ~ClosesOnFailure()
+        {
+            if (dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        }
+    };
     void set(const QString &command) const
     {
         QCOMPARE(sim->control(command), QStringLiteral("ok"));
@@ -117,17 +127,21 @@ void TestHistorySim::runCheck()
 {
     auto *check = qobject_cast<TAccuracyCheck *>(QApplication::activeModalWidget());
     QVERIFY(check);
+    // A failed step must not leave the dialog waiting for a click that never comes.
+    const ClosesOnFailure closes { check };
     const auto button = [check](const char *name) {
         return check->findChild<QPushButton *>(name);
     };
     QTest::mouseClick(button("btStart"), Qt::LeftButton);
-    while (check->findChild<QGroupBox *>("gbPoint")->isEnabled()) {
+    for (int point = 0; point < 5; ++point) {
+        QVERIFY(check->findChild<QGroupBox *>("gbPoint")->isEnabled());
         const QString prompt = check->findChild<QLabel *>("lbPrompt")->text();
         prompts.append(prompt);
         set(QStringLiteral("input ") + prompt.section(u' ', 3, 3));
         QTest::mouseClick(button("btMeasure"), Qt::LeftButton);
         QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join(u'|')));
     }
+    QVERIFY(!check->findChild<QGroupBox *>("gbPoint")->isEnabled());
     QTest::mouseClick(button("btClose"), Qt::LeftButton);
 }
 
@@ -186,6 +200,7 @@ void TestHistorySim::driftedModuleCalibratedAndRecorded()
             QTimer::singleShot(0, walk);
             return;
         }
+        const ClosesOnFailure closes { frmCalibrate };
         const auto button = [](const char *name) {
             return frmCalibrate->findChild<QPushButton *>(name);
         };
