@@ -275,7 +275,7 @@ void TfrmMain::miCalibClick()
         [&moduleChanged](const TfrmCalibrate &wizard) {
             moduleChanged = wizard.InProgress || wizard.Step > 0;
         },
-        SettingsFileName());
+        true);
     // A calibration sets the operating parameters of its own; the panel shows what is in force.
     if (moduleChanged)
         ui->gbDataInfo_ch1->RefreshOperatingParams();

@@ -6,6 +6,7 @@
 #include "link/moduleimage.h"
 #include "link/moduleio.h"
 #include "link/registeraccess.h"
+#include "link/serviceparams.h"
 #include "records/recordsink.h"
 
 #include "ui_operatingparams.h"
@@ -15,6 +16,19 @@ namespace {
 int itemFor(quint16 value, int count)
 {
     return qMin(int(value), count - 1);
+}
+
+// The module just written, read from its passport now: the identity read last may be of the
+// module that stood on this port and address before (a bench where modules are changed), or
+// none at all. The write stands whether or not its module answers.
+std::optional<ModuleIdentity> writtenModule()
+{
+    try {
+        ReadModuleIdentity();
+        return IdentityFromImage();
+    } catch (const ECommError &) {
+        return std::nullopt;
+    }
 }
 } // namespace
 
@@ -60,7 +74,7 @@ void TOperatingParams::btWriteClick()
 {
     try {
         ApplyOperatingParams();
-        RecordOperatingWrite();
+        RecordOperatingWrite(writtenModule());
         RestartModule();
     } catch (ECommError &error) {
         error.prependMessage(WriteOperatingParamsFailed);

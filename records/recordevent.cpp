@@ -50,6 +50,14 @@ ModuleIdentity IdentityFromImage()
     return identity;
 }
 
+ModuleIdentity UnknownModule()
+{
+    ModuleIdentity identity;
+    identity.letter = ModuleIdentity::UnknownLetter;
+    identity.typeText = QStringLiteral("Модуль не опознан");
+    return identity;
+}
+
 QString KindName(EventKind kind)
 {
     for (const KindNames &k : Kinds)

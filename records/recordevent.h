@@ -13,6 +13,10 @@
 // number identify it; the version and the manufacture date are what it reported at the time.
 struct ModuleIdentity
 {
+    // No passport holds it: the history keeps a module it could not name apart from every
+    // module it could, the passport's own number 0 among them.
+    static constexpr QLatin1StringView UnknownLetter { "?" };
+
     quint16 typeCode = 0;
     QString typeText;
     // "A".."Z", or empty for a module without a series letter.
@@ -21,8 +25,14 @@ struct ModuleIdentity
     QString version;
     std::optional<QDate> manufactured;
 
-    // The registration number as the passport shows it: letter and number ("A123").
-    QString registration() const { return letter + QString::number(number); }
+    // False for a module whose passport could not be read when the event happened.
+    bool known() const { return letter != UnknownLetter; }
+    // The registration number as the passport shows it: letter and number ("A123"); "?" when
+    // the module is not known.
+    QString registration() const
+    {
+        return known() ? letter + QString::number(number) : QString(UnknownLetter);
+    }
     bool sameModule(const ModuleIdentity &other) const
     {
         return typeCode == other.typeCode && letter == other.letter && number == other.number;
@@ -31,6 +41,8 @@ struct ModuleIdentity
 
 // The identity in ModuleImage: what the last read of the passport registers gave.
 ModuleIdentity IdentityFromImage();
+// The module of an event whose passport could not be read.
+ModuleIdentity UnknownModule();
 
 enum class EventKind { Check, Calibration, ServiceWrite, OperatingWrite };
 

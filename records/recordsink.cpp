@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/recordsink.h"
 
+#include "link/modbusparams.h"
 #include "link/moduleimage.h"
 
 namespace {
@@ -33,12 +34,14 @@ void RecordServiceWrite()
     RecordModuleEvent(event);
 }
 
-void RecordOperatingWrite()
+void RecordOperatingWrite(const std::optional<ModuleIdentity> &module)
 {
     const TModuleImage &image = ModuleImage;
-    RecordEvent event = NewEvent(EventKind::OperatingWrite, IdentityFromImage());
+    RecordEvent event = NewEvent(EventKind::OperatingWrite, module.value_or(UnknownModule()));
     event.payload = { { QStringLiteral("integrationTime"), image.integrationTime },
                       { QStringLiteral("inputMode"), image.inputMode },
-                      { QStringLiteral("outputMode"), image.outputMode } };
+                      { QStringLiteral("outputMode"), image.outputMode },
+                      { QStringLiteral("port"), ModbusParams.PortName },
+                      { QStringLiteral("station"), ModbusParams.Station } };
     RecordModuleEvent(event);
 }

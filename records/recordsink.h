@@ -4,6 +4,7 @@
 #include "records/recordevent.h"
 
 #include <functional>
+#include <optional>
 
 // Where the panels and dialogs hand their events: the main window installs its recorder.
 // Without one (tests of a single panel, the command line) an event goes nowhere.
@@ -13,6 +14,8 @@ void SetRecordSink(RecordSink sink);
 void RecordModuleEvent(const RecordEvent &event);
 
 // The writes of the service and operating parameters as ModuleImage holds them after the
-// write, for the module the image names.
+// write. The service write belongs to the module the image names; the operating write to
+// `module`, read after the write, or to no known module when that read failed, with the port
+// and station address it went to.
 void RecordServiceWrite();
-void RecordOperatingWrite();
+void RecordOperatingWrite(const std::optional<ModuleIdentity> &module);

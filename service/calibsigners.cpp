@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/calibsigners.h"
 
-#include "platform/profile.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "platform/settingsfile.h"
 
 namespace {
 const QString Section = QStringLiteral("Calibration");
@@ -12,23 +9,15 @@ const QString OperatorKey = QStringLiteral("Operator");
 const QString ReferenceKey = QStringLiteral("Reference");
 } // namespace
 
-CalibrationSigners LoadCalibrationSigners(const QString &settingsFile)
+CalibrationSigners LoadCalibrationSigners()
 {
-    if (settingsFile.isEmpty())
-        return {};
-    const QStringList values = platform::ReadProfileStrings(
-        settingsFile,
+    const QStringList values = platform::ReadToolSettings(
         { { Section, OperatorKey, QString() }, { Section, ReferenceKey, QString() } });
     return { values[0], values[1] };
 }
 
-void SaveCalibrationSigners(const QString &settingsFile, const CalibrationSigners &signers)
+void SaveCalibrationSigners(const CalibrationSigners &signers)
 {
-    if (settingsFile.isEmpty())
-        return;
-    // The user's configuration folder may not exist before the first save.
-    QDir().mkpath(QFileInfo(settingsFile).absolutePath());
-    platform::WriteProfileStrings(settingsFile,
-                                  { { Section, OperatorKey, signers.operatorName },
-                                    { Section, ReferenceKey, signers.reference } });
+    platform::WriteToolSettings({ { Section, OperatorKey, signers.operatorName },
+                                  { Section, ReferenceKey, signers.reference } });
 }

@@ -3,11 +3,9 @@
 
 #include "service/calibreport.h"
 
-#include <QString>
-
-// The engineer's name and reference instrument are kept in the settings file (section
-// "Calibration"), so the next calibration on this desk offers them again. An empty file name
-// (a wizard opened without one) keeps nothing.
-CalibrationSigners LoadCalibrationSigners(const QString &settingsFile);
-// Raises platform::ProfileWriteError when the file cannot be written.
-void SaveCalibrationSigners(const QString &settingsFile, const CalibrationSigners &signers);
+// The engineer's name and reference instrument are kept in the tool's settings file (section
+// "Calibration"), so the next calibration on this desk offers them again.
+CalibrationSigners LoadCalibrationSigners();
+// Raises platform::ProfileWriteError when the settings file cannot take them; a settings file
+// that is a link is written through only as the tool writes its settings anywhere else.
+void SaveCalibrationSigners(const CalibrationSigners &signers);

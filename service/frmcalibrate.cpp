@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
+#include "platform/profile.h"
 #include "records/recordsink.h"
 #include "service/calibreport.h"
 #include "service/calibsigners.h"
@@ -48,12 +49,12 @@ public:
 };
 } // namespace
 
-TfrmCalibrate::TfrmCalibrate(QWidget *parent, QString settingsFile)
+TfrmCalibrate::TfrmCalibrate(QWidget *parent, bool keepSigners)
     : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                   | Qt::WindowTitleHint)
     , ui(new Ui::TfrmCalibrate)
-    , settingsFile(std::move(settingsFile))
+    , keepSigners(keepSigners)
 {
     ui->setupUi(this);
     ConnectGuarded(ui->btStart_Prev, &QPushButton::clicked, this,
@@ -70,9 +71,11 @@ TfrmCalibrate::TfrmCalibrate(QWidget *parent, QString settingsFile)
     ConnectGuarded(ui->btCheckAsLeft, &QPushButton::clicked, this,
                    &TfrmCalibrate::btCheckAsLeftClick);
 
-    const CalibrationSigners signers = LoadCalibrationSigners(this->settingsFile);
-    ui->edOperator->setText(signers.operatorName);
-    ui->edReference->setText(signers.reference);
+    if (keepSigners) {
+        const CalibrationSigners signers = LoadCalibrationSigners();
+        ui->edOperator->setText(signers.operatorName);
+        ui->edReference->setText(signers.reference);
+    }
 
     // Sized with every button and field shown, so that no step's captions are cut.
     ui->btStart_Prev->setText(QStringLiteral("< Назад"));
@@ -196,7 +199,16 @@ void TfrmCalibrate::btSaveReportClick()
         AppendToJournal(report, journal);
         journalsWritten.insert(journal);
     }
-    SaveCalibrationSigners(settingsFile, signers);
+    // The report is saved whatever becomes of the names: a settings file that cannot keep them
+    // is told under the report's lines.
+    QString notKept;
+    if (keepSigners) {
+        try {
+            SaveCalibrationSigners(signers);
+        } catch (const platform::ProfileWriteError &error) {
+            notKept = QString::fromUtf8(error.what());
+        }
+    }
 
     platform::MessageBoxRequest done;
     done.owner = this;
@@ -205,6 +217,8 @@ void TfrmCalibrate::btSaveReportClick()
                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal));
     if (lineWritten)
         done.text += QStringLiteral("\n(строка этой калибровки в журнале уже есть)");
+    if (!notKept.isEmpty())
+        done.text += QStringLiteral("\nОператор и эталон не запомнены: ") + notKept;
     done.icon = platform::MsgIcon::Information;
     platform::ShowMessageBox(done);
 }

@@ -34,9 +34,9 @@ class TfrmCalibrate : public QDialog
 {
     Q_OBJECT
 public:
-    // `settingsFile` keeps the engineer's name and reference instrument between calibrations;
-    // empty keeps nothing.
-    explicit TfrmCalibrate(QWidget *parent = nullptr, QString settingsFile = QString());
+    // `keepSigners` keeps the engineer's name and reference instrument between calibrations in
+    // the tool's settings file; without it nothing is kept.
+    explicit TfrmCalibrate(QWidget *parent = nullptr, bool keepSigners = false);
     ~TfrmCalibrate() override;
 
     qint8 Step = 0;
@@ -80,7 +80,7 @@ private:
     void FinishCalibration();
 
     Ui::TfrmCalibrate *ui;
-    const QString settingsFile;
+    const bool keepSigners;
     // Read at "Начать" before anything is written.
     std::optional<CalibratedModule> calibratedModule;
     std::optional<OperatingModes> modesBefore;

@@ -138,7 +138,14 @@ void TestWindowSim::writeParametersThenRestart()
                       Qt::LeftButton);
 
     QVERIFY2(fixture->boxes.shown.isEmpty(), qPrintable(fixture->boxes.texts().join('|')));
-    QCOMPARE(fixture->sim.transactions(mark), (QStringList { "W272x3=200,1,2", "W1911x1=43690" }));
+    // Between the write and the restart the module's passport names it for the history. A read
+    // is asked twice while a late reply to the reads that failed in the test before may come.
+    QStringList sent;
+    for (const QString &word : fixture->sim.transactions(mark))
+        if (sent.isEmpty() || word != sent.last() || word.startsWith(u'W'))
+            sent.append(word);
+    QCOMPARE(sent,
+             (QStringList { "W272x3=200,1,2", "R0x1", "R3x1", "R1x1", "R2x1", "W1911x1=43690" }));
     QCOMPARE(fixture->sleeps, QList<unsigned> { 3000 });
     QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
     QCOMPARE(fixture->sim.control(QStringLiteral("get 274")), QStringLiteral("2"));

@@ -67,6 +67,7 @@ private slots:
     void retriedStartKeepsTheModesOfBefore();
     void reportSavedWithItsJournalLine();
     void reportSavedWithTheLinkDown();
+    void signersRememberedInTheSettings_data();
     void signersRememberedInTheSettings();
     void reportCancelledOrUnwritable_data();
     void reportCancelledOrUnwritable();
@@ -863,16 +864,35 @@ void TestCalibrate::reportSavedWithTheLinkDown()
     QVERIFY(QFile::exists(folder.filePath(QStringLiteral("calibration-journal.csv"))));
 }
 
+void TestCalibrate::signersRememberedInTheSettings_data()
+{
+    // The tool's settings file: "own", or a link to a file holding `content`.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    // Whether the names are kept; where they are not, the report is saved all the same.
+    QTest::addColumn<bool>("kept");
+    const QByteArray settings("[Port]\r\nName=COM7\r\n");
+    QTest::newRow("own file") << "own" << settings << true;
+    QTest::newRow("link to a settings file") << "link" << settings << true;
+    QTest::newRow("link to a script") << "link" << QByteArray("#!/bin/sh\nexec minicom\n") << false;
+}
+
 void TestCalibrate::signersRememberedInTheSettings()
 {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, kept);
     QTemporaryDir folder;
-    const QString settings = folder.filePath(QStringLiteral("VK280_View.ini"));
+    const QString target
+        = file == u"own" ? exe->settingsFile() : folder.filePath(QStringLiteral("target"));
     {
-        QFile file(settings);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Port]\r\nName=COM7\r\n");
+        QFile out(target);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
     }
-    wizard = std::make_unique<TfrmCalibrate>(nullptr, settings);
+    if (file == u"link")
+        QVERIFY(QFile::link(target, exe->settingsFile()));
+    wizard = std::make_unique<TfrmCalibrate>(nullptr, true);
     wizard->show();
     advanceTo(6);
     auto *name = wizard->findChild<QLineEdit *>("edOperator");
@@ -886,15 +906,27 @@ void TestCalibrate::signersRememberedInTheSettings()
         [&](const platform::SaveFileRequest &) { return std::optional(path); });
     click("btSaveReport");
     QCOMPARE(boxes->shown.size(), 1);
+    QCOMPARE(boxes->shown[0].icon, platform::MsgIcon::Information);
+    QVERIFY(QFileInfo(path).size() > 1000);
+    QCOMPARE(boxes->texts()[0].contains(QStringLiteral("Оператор и эталон не запомнены: ")
+                                        + QStringLiteral("Не удалось записать файл ")
+                                        + exe->settingsFile()),
+             !kept);
 
     // The next calibration at this desk offers them again; the other settings stay.
-    wizard = std::make_unique<TfrmCalibrate>(nullptr, settings);
-    QCOMPARE(wizard->findChild<QLineEdit *>("edOperator")->text(), QStringLiteral("Петрова А. С."));
+    wizard = std::make_unique<TfrmCalibrate>(nullptr, true);
+    QCOMPARE(wizard->findChild<QLineEdit *>("edOperator")->text(),
+             kept ? QStringLiteral("Петрова А. С.") : QString());
     QCOMPARE(wizard->findChild<QLineEdit *>("edReference")->text(),
-             QStringLiteral("Калибратор тока, зав. № 0417"));
-    QFile file(settings);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().startsWith("[Port]\r\nName=COM7\r\n"));
+             kept ? QStringLiteral("Калибратор тока, зав. № 0417") : QString());
+    QCOMPARE(QFileInfo(exe->settingsFile()).isSymLink(), file == u"link");
+    QFile read(target);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    const QByteArray after = read.readAll();
+    if (kept)
+        QVERIFY(after.startsWith(content));
+    else
+        QCOMPARE(after, content);
 }
 
 void TestCalibrate::reportCancelledOrUnwritable_data()

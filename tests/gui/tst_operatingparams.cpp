@@ -100,10 +100,12 @@ void TestOperatingParams::integrationTime()
         return;
     }
     QVERIFY2(boxes->shown.isEmpty(), qPrintable(boxes->texts().join('|')));
-    QCOMPARE(module->transactions(), (QStringList { "W272x3", "W1911x1" }));
+    // Between the write and the restart the module's passport names it for the history.
+    QCOMPARE(module->transactions(),
+             (QStringList { "W272x3", "R0x1", "R3x1", "R1x1", "R2x1", "W1911x1" }));
     const auto calls = module->link.invokes();
-    QCOMPARE(calls[0].values, (std::vector<uint16_t> { uint16_t(written), 1, 2 }));
-    QCOMPARE(calls[1].values, std::vector<uint16_t> { 0xAAAA });
+    QCOMPARE(calls.front().values, (std::vector<uint16_t> { uint16_t(written), 1, 2 }));
+    QCOMPARE(calls.back().values, std::vector<uint16_t> { 0xAAAA });
 }
 
 void TestOperatingParams::checksComeInOrder_data()
@@ -156,7 +158,8 @@ void TestOperatingParams::writeThenRestart()
     QTest::mouseClick(control<QPushButton>("btWrite"), Qt::LeftButton);
 
     QVERIFY(boxes->shown.isEmpty());
-    QCOMPARE(module->transactions(), (QStringList { "W272x3", "W1911x1" }));
+    QCOMPARE(module->transactions(),
+             (QStringList { "W272x3", "R0x1", "R3x1", "R1x1", "R2x1", "W1911x1" }));
     QCOMPARE(module->sleeps, QList<unsigned> { 3000 });
     QCOMPARE(indicatorText(), QStringLiteral("Связь отсутствует!"));
     // The module has come back with the new parameters in force.
@@ -207,21 +210,39 @@ void TestOperatingParams::restartCommand()
 
 void TestOperatingParams::writeIsRecordedInTheHistory_data()
 {
-    QTest::addColumn<bool>("silent");
-    QTest::newRow("written") << false;
-    QTest::newRow("module silent") << true;
+    // What the module does: "answers", "silent" from the start, or "silent after the write".
+    QTest::addColumn<QString>("behaviour");
+    // The registration the record names; empty when nothing is recorded.
+    QTest::addColumn<QString>("registration");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("written") << "answers"
+                             << "B77"
+                             << "VK (7)280";
+    QTest::newRow("module silent") << "silent" << QString() << QString();
+    QTest::newRow("passport unreadable after the write") << "silent after the write"
+                                                         << "?"
+                                                         << "Модуль не опознан";
 }
 
 void TestOperatingParams::writeIsRecordedInTheHistory()
 {
-    QFETCH(bool, silent);
-    ModuleImage.numberLetter = 'B';
-    ModuleImage.moduleNumber = 77;
+    QFETCH(QString, behaviour);
+    QFETCH(QString, registration);
+    QFETCH(QString, type);
+    // The image still names the module read before; the one on the line now is B77.
+    ModuleImage.numberLetter = 'A';
+    ModuleImage.moduleNumber = 5;
+    module->poke(1, 0x1000 + 77);
     select("rgInputMode", 1);
     select("rgOutputMode", 2);
     control<QLineEdit>("edIntegTime")->setText(QStringLiteral("300"));
-    if (silent)
+    if (behaviour == u"silent") {
         module->command("silence on");
+    } else if (behaviour == u"silent after the write") {
+        // The write is acknowledged; then nothing answers, the restart included.
+        module->link.failNext(1, 0);
+        module->link.failNext(20, 14);
+    }
     QTest::mouseClick(control<QPushButton>("btWrite"), Qt::LeftButton);
 
     RecordsConfig config;
@@ -229,14 +250,22 @@ void TestOperatingParams::writeIsRecordedInTheHistory()
     RecordsDatabase history(config);
     history.open();
     const QList<RecordEvent> events = history.events();
-    QCOMPARE(events.size(), silent ? 0 : 1);
-    if (silent)
+    QCOMPARE(events.size(), registration.isEmpty() ? 0 : 1);
+    if (registration.isEmpty())
         return;
     QCOMPARE(events[0].kind, EventKind::OperatingWrite);
-    QCOMPARE(events[0].module.registration(), QStringLiteral("B77"));
+    QCOMPARE(events[0].module.registration(), registration);
+    QCOMPARE(events[0].module.typeText, type);
+    QCOMPARE(events[0].module.known(), behaviour == u"answers");
     QCOMPARE(events[0].payload.value(QStringLiteral("integrationTime")).toInt(), 300);
     QCOMPARE(events[0].payload.value(QStringLiteral("inputMode")).toInt(), 1);
     QCOMPARE(events[0].payload.value(QStringLiteral("outputMode")).toInt(), 2);
+    QCOMPARE(events[0].payload.value(QStringLiteral("port")).toString(), QStringLiteral("COM1"));
+    QCOMPARE(events[0].payload.value(QStringLiteral("station")).toInt(), 1);
+    // Not the module the image named before, nor the passport's own number 0.
+    const QList<ModuleSummary> modules = history.modules();
+    QCOMPARE(modules.size(), 1);
+    QCOMPARE(modules[0].module.registration(), registration);
 }
 
 void TestOperatingParams::startUpReadsTheParametersOnce()

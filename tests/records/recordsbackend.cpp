@@ -4,8 +4,12 @@
 #include <QFile>
 
 RecordsBackend::RecordsBackend()
+    : RecordsBackend(qEnvironmentVariable("VK_RECORDS_BACKEND") == QLatin1String("postgres"))
+{ }
+
+RecordsBackend::RecordsBackend(bool postgres)
 {
-    if (qEnvironmentVariable("VK_RECORDS_BACKEND") == QLatin1String("postgres"))
+    if (postgres)
         m_server = std::make_unique<PgServer>();
 }
 
@@ -44,6 +48,12 @@ QString RecordsBackend::settingsFileFor(const RecordsConfig &config)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
+    file.write(RecordsSection(config));
+    return path;
+}
+
+QByteArray RecordsBackend::RecordsSection(const RecordsConfig &config)
+{
     QString text = QStringLiteral("[Records]\nDriver=%1\n").arg(config.driver);
     if (config.isServer())
         text += QStringLiteral("Host=%1\nPort=%2\nDatabase=%3\nUser=%4\n")
@@ -52,6 +62,5 @@ QString RecordsBackend::settingsFileFor(const RecordsConfig &config)
                     .arg(config.database, config.user);
     else
         text += QStringLiteral("File=%1\n").arg(config.file);
-    file.write(text.toUtf8());
-    return path;
+    return text.toUtf8();
 }
