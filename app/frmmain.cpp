@@ -54,7 +54,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     , ui(new Ui::TfrmMain)
     , portLine(new QLabel(this))
     , recorder(new TRecorderControl(this))
-    , history(new Recorder(ReadRecordsConfig(SettingsFileName()), DefaultQueueFile(), this))
+    , history(new Recorder(ReadToolRecordsConfig(), DefaultQueueFile(), this))
     , historyLine(new QLabel(this))
 {
     frmMain = this;

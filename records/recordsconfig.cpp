@@ -3,6 +3,7 @@
 
 #include "common/intparse.h"
 #include "platform/profile.h"
+#include "platform/settingsfile.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -21,17 +22,20 @@ QString RecordsConfig::placeText() const
         .arg(database);
 }
 
-RecordsConfig ReadRecordsConfig(const QString &settingsFile)
+namespace {
+QList<platform::ProfileKey> recordsKeys()
 {
-    const QStringList v = platform::ReadProfileStrings(
-        settingsFile,
-        { { Section, QStringLiteral("Driver"), QStringLiteral("QSQLITE") },
-          { Section, QStringLiteral("Host"), QString() },
-          { Section, QStringLiteral("Port"), QString() },
-          { Section, QStringLiteral("Database"), QStringLiteral("vk280") },
-          { Section, QStringLiteral("User"), QString() },
-          { Section, QStringLiteral("File"), QString() },
-          { Section, QStringLiteral("IntervalMonths"), QString() } });
+    return { { Section, QStringLiteral("Driver"), QStringLiteral("QSQLITE") },
+             { Section, QStringLiteral("Host"), QString() },
+             { Section, QStringLiteral("Port"), QString() },
+             { Section, QStringLiteral("Database"), QStringLiteral("vk280") },
+             { Section, QStringLiteral("User"), QString() },
+             { Section, QStringLiteral("File"), QString() },
+             { Section, QStringLiteral("IntervalMonths"), QString() } };
+}
+
+RecordsConfig recordsConfigOf(const QStringList &v)
+{
     RecordsConfig config;
     config.driver = v[0].trimmed().toUpper();
     config.host = v[1];
@@ -42,6 +46,17 @@ RecordsConfig ReadRecordsConfig(const QString &settingsFile)
     const int months = IntParse(v[6]).value_or(12);
     config.intervalMonths = months > 0 && months <= 120 ? months : 12;
     return config;
+}
+} // namespace
+
+RecordsConfig ReadRecordsConfig(const QString &settingsFile)
+{
+    return recordsConfigOf(platform::ReadProfileStrings(settingsFile, recordsKeys()));
+}
+
+RecordsConfig ReadToolRecordsConfig()
+{
+    return recordsConfigOf(platform::ReadToolSettings(recordsKeys()));
 }
 
 QString RecordsDataFolder()

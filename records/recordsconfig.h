@@ -26,6 +26,9 @@ struct RecordsConfig
 };
 
 RecordsConfig ReadRecordsConfig(const QString &settingsFile);
+// [Records] as the tool reads its settings: the file an administrator left beside an installed
+// tool first, the user's own over it.
+RecordsConfig ReadToolRecordsConfig();
 
 // The window's data folder (shared with vk280ctl): the SQLite file and the offline queue.
 QString RecordsDataFolder();

@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "link/modbusparams.h"
 #include "platform/configlocation.h"
+#include "records/recordsconfig.h"
 
 #include "tempexecutable.h"
 
@@ -77,6 +78,7 @@ private slots:
     void readOnlyFolderSavesToConfigHome();
     void lockedFileBesideIsReadUnderTheUsersOwn_data();
     void lockedFileBesideIsReadUnderTheUsersOwn();
+    void historyServerComesFromTheFileBeside();
 };
 
 void TestSettingsLocation::init()
@@ -211,6 +213,30 @@ void TestSettingsLocation::lockedFileBesideIsReadUnderTheUsersOwn()
     QCOMPARE(ModbusParams.PortName, QStringLiteral("COM2"));
     QCOMPARE(ModbusParams.Baud, 57600);
     QCOMPARE(ModbusParams.Station, quint8(5));
+    QVERIFY(QFile::setPermissions(exe.settingsFile(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
+// The history server an administrator named beside an installed tool is the one every user's
+// tool records to, whatever else their own file holds.
+void TestSettingsLocation::historyServerComesFromTheFileBeside()
+{
+    TempExecutable exe;
+    ConfigHome config;
+    exe.writeSettings("[Records]\nDriver=QPSQL\nHost=db.plant\nDatabase=service\n");
+    QVERIFY(QFile::setPermissions(exe.settingsFile(), QFileDevice::ReadOwner));
+    const ReadOnlyFolder guard(exe.folder());
+    QVERIFY(QDir().mkpath(QFileInfo(config.settingsFile()).absolutePath()));
+    QFile own(config.settingsFile());
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("[Records]\nUser=ivanov\n");
+    own.close();
+
+    const RecordsConfig records = ReadToolRecordsConfig();
+    QCOMPARE(records.driver, QStringLiteral("QPSQL"));
+    QCOMPARE(records.host, QStringLiteral("db.plant"));
+    QCOMPARE(records.database, QStringLiteral("service"));
+    QCOMPARE(records.user, QStringLiteral("ivanov"));
     QVERIFY(QFile::setPermissions(exe.settingsFile(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
