@@ -27,7 +27,11 @@ WindowWatch::WindowWatch(TfrmMain &window, soak::SoakShared &shared, const soak:
     , m_linkText(window.findChild<QLabel *>(QStringLiteral("lbConnectionStatus")))
     , m_shared(shared)
     , m_bounds(bounds)
-{ }
+{
+    // A tick that came too late is dropped by the timer without a poll: it read nothing, and the
+    // module image still holds the last cycle's values.
+    QObject::connect(&m_panel->tmPoll, &Timer::timeout, [this] { m_polled = true; });
+}
 
 bool WindowWatch::startPolling(int periodMs)
 {
@@ -54,6 +58,7 @@ void WindowWatch::begin(QObject *receiver)
         m_handler = soak::Handler::Supervision;
     else
         m_handler = soak::Handler::Other;
+    m_polled = false;
     m_shared.busySinceMs = soak::NowMs();
     m_shared.busyHandler = int(m_handler);
     m_moduleFlags = m_shared.moduleFlags;
@@ -68,6 +73,8 @@ void WindowWatch::end()
     const std::int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(
                                 std::chrono::steady_clock::now() - m_started)
                                 .count();
+    if (m_handler == soak::Handler::Poll && !m_polled)
+        m_handler = soak::Handler::Other;
     const auto handler = std::size_t(m_handler);
     const auto fault = std::size_t(m_shared.activeFault.load());
     m_times.longestUs[handler] = std::max(m_times.longestUs[handler], us);

@@ -69,6 +69,8 @@ private:
     HandlerTimes m_times;
 
     soak::Handler m_handler = soak::Handler::Other;
+    // The poll timer's tick led to a poll cycle in the current event.
+    bool m_polled = false;
     std::chrono::steady_clock::time_point m_started;
     // A poll cycle failed and no cycle has succeeded since.
     bool m_lost = false;
