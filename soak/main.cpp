@@ -37,7 +37,7 @@ constexpr std::int64_t BlockingBoundMs = 3 * 500 + 2 * 500;
 // tries. A read confirmed after a failed one of its length fits in them as well in practice;
 // a cycle past this is a finding.
 constexpr std::int64_t CompletedCycleBoundMs = 3 * 3 * 500;
-// A cycle that fails on a slow line after answered reads: those, then the probes.
+// A cycle that fails after replies came (slow, broken or late): those reads, then the probes.
 constexpr std::int64_t FailedSlowCycleBoundMs = CompletedCycleBoundMs + 2 * 500;
 // The repaints inside a handler and the scheduling of this process and the module's on a busy
 // machine; never a whole extra time-out.

@@ -37,8 +37,8 @@ QStringList SoakFailures(const SoakFigures &figures)
         failures.append(driver.failure);
     if (figures.times->overBound > 0)
         failures.append(QStringLiteral("%1 handler(s) blocked the window longer than %2 ms + %3 ms "
-                                       "slack (a completed poll cycle %4 ms, one failed on a slow "
-                                       "line %5 ms), the longest %6")
+                                       "slack (a completed poll cycle %4 ms, one failed after "
+                                       "replies %5 ms), the longest %6")
                             .arg(figures.times->overBound)
                             .arg(figures.boundMs)
                             .arg(figures.slackMs)
@@ -115,7 +115,7 @@ void PrintSoakReport(const SoakFigures &figures, const QStringList &failures)
     }
     line(QStringLiteral("blocking"),
          QStringLiteral("longest handler %1; bound %2 ms + %3 ms slack, a completed poll cycle "
-                        "%4 ms + slack, one failed on a slow line %5 ms + slack: %6 handler(s) "
+                        "%4 ms + slack, one failed after replies %5 ms + slack: %6 handler(s) "
                         "over it")
              .arg(ms(longest))
              .arg(figures.boundMs)
@@ -124,7 +124,7 @@ void PrintSoakReport(const SoakFigures &figures, const QStringList &failures)
              .arg(figures.failedSlowBoundMs)
              .arg(times.overBound));
     line(QString(),
-         QStringLiteral("longest poll cycle failed on a silent module (tries, then the probes): ")
+         QStringLiteral("longest poll cycle failed with no reply at all (tries, then the probes): ")
              + ms(times.longestDeadModulePollUs));
     line(QString(), QStringLiteral("by handler: ") + byHandler.join(", "));
     QStringList byFault;

@@ -30,12 +30,11 @@ inline const char *FaultName(FaultKind kind)
 // How long a handler may block the window, slack included.
 struct Bounds
 {
-    // A poll cycle that failed against a module that answers nothing, and any handler but a
-    // poll cycle.
+    // A poll cycle that failed without a reply of any kind, and any handler but a poll cycle.
     std::int64_t failedMs = 0;
     // A poll cycle that read all its values.
     std::int64_t completedMs = 0;
-    // A poll cycle that failed on a slow or garbled line, after reads that were answered.
+    // A poll cycle that failed after replies came (late, broken or slow).
     std::int64_t failedSlowMs = 0;
 };
 

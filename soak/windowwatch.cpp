@@ -2,7 +2,9 @@
 #include "windowwatch.h"
 
 #include "app/frmmain.h"
+#include "link/commerror.h"
 #include "link/moduleimage.h"
+#include "link/traffic.h"
 #include "monitor/pollpanel.h"
 
 #include <QCheckBox>
@@ -31,6 +33,17 @@ WindowWatch::WindowWatch(TfrmMain &window, soak::SoakShared &shared, const soak:
     // A tick that came too late is dropped by the timer without a poll: it read nothing, and the
     // module image still holds the last cycle's values.
     QObject::connect(&m_panel->tmPoll, &Timer::timeout, [this] { m_polled = true; });
+    // Whether the module sent anything during a handler: a cycle against a module that answers
+    // nothing is bounded by its tries, one that met replies (late, broken or slow) is not.
+    SetTrafficSink([this](const TrafficRecord &record) {
+        if (record.code != LinkNoAnswer && record.code != LinkDeviceFailure)
+            m_answered = true;
+    });
+}
+
+WindowWatch::~WindowWatch()
+{
+    SetTrafficSink({});
 }
 
 bool WindowWatch::startPolling(int periodMs)
@@ -64,7 +77,7 @@ void WindowWatch::begin(QObject *receiver)
     m_moduleFlags = m_shared.moduleFlags;
     m_slaveMask = m_shared.slaveMask;
     m_currentValue = m_shared.currentValue;
-    m_faultAtBegin = m_shared.activeFault.load();
+    m_answered = false;
     m_started = std::chrono::steady_clock::now();
 }
 
@@ -84,9 +97,8 @@ void WindowWatch::end()
     const bool green = isGreen();
     const bool poll = m_handler == soak::Handler::Poll;
     // A module that answers nothing fails a cycle at its first read; on a slow or garbled line
-    // the reads before the failing one were answered, as slowly as a completed cycle's.
-    const bool deadModule
-        = m_faultAtBegin == soak::FaultKind::Silence || m_faultAtBegin == soak::FaultKind::Restart;
+    // some tries were answered, each as slowly as a completed cycle's.
+    const bool deadModule = !m_answered;
     if (poll && !polling && deadModule)
         m_times.longestDeadModulePollUs = std::max(m_times.longestDeadModulePollUs, us);
     std::int64_t boundMs = m_bounds.failedMs;

@@ -23,8 +23,8 @@ struct HandlerTimes
     std::array<std::uint64_t, soak::HandlerCount> count {};
     // The longest handler of any kind while each fault was in force (until its recovery).
     std::array<std::int64_t, soak::FaultKindCount> longestByFaultUs {};
-    // The longest poll cycle that failed against a module that answered nothing, and so handed
-    // over to the supervision.
+    // The longest poll cycle that failed without a reply of any kind, and so handed over to the
+    // supervision.
     std::int64_t longestDeadModulePollUs = 0;
     std::uint64_t overBound = 0;
     // The longest stretch without a finished poll cycle or supervision step.
@@ -36,6 +36,9 @@ class WindowWatch
 public:
     // Handlers longer than their bound are counted apart.
     WindowWatch(TfrmMain &window, soak::SoakShared &shared, const soak::Bounds &bounds);
+    ~WindowWatch();
+    WindowWatch(const WindowWatch &) = delete;
+    WindowWatch &operator=(const WindowWatch &) = delete;
 
     // Types the period into the field of "Опрашивать через" and confirms it with Enter, then ticks
     // "Автоматически устанавливать связь" and "Опрашивать через" where they are not. False when
@@ -65,7 +68,8 @@ private:
     QLabel *m_linkText;
     soak::SoakShared &m_shared;
     soak::Bounds m_bounds;
-    soak::FaultKind m_faultAtBegin = soak::FaultKind::None;
+    // The module sent something, an answer or a broken reply, during the current event.
+    bool m_answered = false;
     HandlerTimes m_times;
 
     soak::Handler m_handler = soak::Handler::Other;
