@@ -20,6 +20,7 @@
 #include "link/linklibrary.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
+#include "link/moduleio.h"
 #include "link/registeraccess.h"
 #include "link/serviceparams.h"
 #include "monitor/connectionstatus.h"
@@ -48,6 +49,10 @@
 TfrmMain *frmMain = nullptr;
 
 TfrmMain::TfrmMain(QWidget *parent)
+    : TfrmMain(StartupRead::WhenShown, parent)
+{ }
+
+TfrmMain::TfrmMain(StartupRead startupRead, QWidget *parent)
     : QMainWindow(parent,
                   Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
@@ -56,6 +61,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     , recorder(new TRecorderControl(this))
     , history(new Recorder(ReadToolRecordsConfig(), DefaultQueueFile(), this))
     , historyLine(new QLabel(this))
+    , startupRead(startupRead)
 {
     frmMain = this;
     ui->setupUi(this);
@@ -157,6 +163,8 @@ void TfrmMain::FormCreate()
     QCoreApplication::setApplicationName(windowTitle());
     LoadModbusParams();
     const bool opened = OpenPort(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity);
+    if (opened && startupRead == StartupRead::AsPortOpens)
+        SendOperatingParamsReadAhead();
     // A port that did not open switches automatic link setup off.
     if (ui->Panel1->cbUseHotlink()->isChecked())
         ui->Panel1->cbUseHotlink()->setChecked(opened);

@@ -22,7 +22,13 @@ class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
+    // When the start-up read of the operating parameters goes out: from the show handler, or
+    // already once the port is open, so that it is on the line while the window is built and
+    // painted (the show handler then takes its answer).
+    enum class StartupRead { WhenShown, AsPortOpens };
+
     explicit TfrmMain(QWidget *parent = nullptr);
+    explicit TfrmMain(StartupRead startupRead, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     void SuspendTimers();
@@ -74,6 +80,7 @@ private:
     Recorder *history;
     QLabel *historyLine;
     THistoryWindow *historyWindow = nullptr;
+    StartupRead startupRead;
     bool startupQueued = false;
     bool formShown = false;
 };

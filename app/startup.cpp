@@ -89,7 +89,7 @@ int RunVK280View(int &argc, char **argv)
     const QCommandLineOption poll = addOptions(options);
     options.process(application);
 
-    TfrmMain window;
+    TfrmMain window(TfrmMain::StartupRead::AsPortOpens);
     window.show();
     // Lives hidden for the whole run, so what was typed into it stays between showings. Made
     // once the main window is on its way to the screen, which need not wait for it.

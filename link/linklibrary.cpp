@@ -3,6 +3,7 @@
 
 #include "link/commerror.h"
 #include "link/modbusparams.h"
+#include "link/readahead.h"
 #include "platform/codepage.h"
 #include "platform/inputgate.h"
 #include "platform/library.h"
@@ -53,6 +54,8 @@ template<typename Slot> bool bind(platform::LibraryHandle library, const char *n
 
 const KalvexEntryPoints &LinkLibrary()
 {
+    // What the caller sends next is not the read sent ahead.
+    DropReadAhead();
     return boundEntryPoints();
 }
 

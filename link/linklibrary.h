@@ -7,7 +7,8 @@
 
 #include <optional>
 
-// The entry points of the link library, bound once at start-up.
+// The entry points of the link library, bound once at start-up. A read sent ahead
+// (readahead.h) is waited for and its answer dropped: the caller is about to use the link.
 const KalvexEntryPoints &LinkLibrary();
 
 // Binds entry points directly: the start-up binding uses it, and tests bind an in-process

@@ -3,7 +3,9 @@
 
 #include "common/exception.h"
 #include "common/intparse.h"
+#include "link/modbusparams.h"
 #include "link/moduleimage.h"
+#include "link/readahead.h"
 #include "link/registeraccess.h"
 #include "link/registers.h"
 
@@ -33,6 +35,11 @@ void ReadOperatingParams()
     ModuleImage.integrationTime = values[0];
     ModuleImage.inputMode = values[1];
     ModuleImage.outputMode = values[2];
+}
+
+void SendOperatingParamsReadAhead()
+{
+    SendReadAhead(ModbusParams.Station, RegIntegrationTime, OperatingParamsCount);
 }
 
 void WriteOperatingParams()

@@ -11,6 +11,9 @@ void ReadModuleStatus();
 
 // Registers 272..274 into integrationTime, inputMode and outputMode.
 void ReadOperatingParams();
+// Sends the read of registers 272..274 ahead (readahead.h): the next ReadOperatingParams takes
+// its answer as its first try.
+void SendOperatingParamsReadAhead();
 
 // integrationTime, inputMode and outputMode into registers 272..274, without unlocking.
 void WriteOperatingParams();

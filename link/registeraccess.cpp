@@ -8,6 +8,7 @@
 #include "link/linklibrary.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
+#include "link/readahead.h"
 #include "link/registers.h"
 #include "link/traffic.h"
 #include "platform/clock.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -42,8 +44,16 @@ void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
     qint32 code = 0;
     for (;;) {
         const TrafficTry tryNumber(quint16(failed + answers + 1));
-        code = LinkLibrary().invoke_modb(ModbusParams.Station, function, first, count, data);
-        NoteLinkTry(code, function, count);
+        // The read sent ahead of the window, when it is this one, was its first try.
+        const std::optional<qint32> ahead = read && failed + answers == 0
+            ? TakeReadAhead(ModbusParams.Station, first, count, data)
+            : std::nullopt;
+        if (ahead) {
+            code = *ahead;
+        } else {
+            code = LinkLibrary().invoke_modb(ModbusParams.Station, function, first, count, data);
+            NoteLinkTry(code, function, count);
+        }
         if (code != 0) {
             unconfirmed.clear();
             if (++failed >= tries)

@@ -54,10 +54,10 @@ bool SimWindowFixture::start()
     return showWindow();
 }
 
-bool SimWindowFixture::showWindow()
+bool SimWindowFixture::showWindow(TfrmMain::StartupRead startupRead)
 {
     window.reset();
-    window = std::make_unique<TfrmMain>();
+    window = std::make_unique<TfrmMain>(startupRead);
     if (ShowMainWindow(*window))
         return true;
     error = QStringLiteral("the main window did not start up");

@@ -39,6 +39,8 @@ private slots:
     void init();
     void cleanup();
     void pollSilenceAndRecovery();
+    void startupReadWhenShownOrAhead_data();
+    void startupReadWhenShownOrAhead();
     void moduleComesBackOnANewPort();
     void writeParametersThenRestart();
     void throughGateway_data();
@@ -96,6 +98,50 @@ void TestWindowSim::pollSilenceAndRecovery()
     QVERIFY(poll->chbPoll()->isChecked());
     QVERIFY(!poll->tmLink.enabled());
     QCOMPARE(indicatorText(), QStringLiteral("Связь присутствует"));
+    QVERIFY(fixture->boxes.shown.isEmpty());
+}
+
+// The start-up read sent as the port opens is the show handler's first try: the same requests go
+// over the line as when the show handler sends it, and the window shows the same.
+void TestWindowSim::startupReadWhenShownOrAhead_data()
+{
+    QTest::addColumn<TfrmMain::StartupRead>("startupRead");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("integrationTime");
+    QTest::addColumn<QString>("indicator");
+
+    const QStringList answered { "R272x3", "R1024x1" };
+    const QStringList unanswered { "R272x3-", "R272x3-", "R272x3-", "R1024x1-", "R1024x1-" };
+    for (const auto &[name, startupRead] :
+         { std::pair { "when shown", TfrmMain::StartupRead::WhenShown },
+           std::pair { "as the port opens", TfrmMain::StartupRead::AsPortOpens } }) {
+        QTest::addRow("module answers, read %s", name) << startupRead << false << answered << "600"
+                                                       << "Связь присутствует";
+        QTest::addRow("module silent, read %s", name) << startupRead << true << unanswered << ""
+                                                      << "Связь отсутствует!";
+    }
+}
+
+void TestWindowSim::startupReadWhenShownOrAhead()
+{
+    QFETCH(TfrmMain::StartupRead, startupRead);
+    QFETCH(bool, silent);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, integrationTime);
+    QFETCH(QString, indicator);
+
+    fixture->window.reset();
+    fixture->command(QStringLiteral("set 272 600"));
+    if (silent)
+        fixture->command(QStringLiteral("silence on"));
+    forgetEarlierFailures();
+    const qsizetype mark = fixture->mark();
+    QVERIFY(fixture->showWindow(startupRead));
+    QCOMPARE(fixture->sim.transactions(mark), sent);
+    QCOMPARE(fixture->window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
+             integrationTime);
+    QCOMPARE(indicatorText(), indicator);
     QVERIFY(fixture->boxes.shown.isEmpty());
 }
 

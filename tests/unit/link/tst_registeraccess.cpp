@@ -6,6 +6,7 @@
 #include "link/latereply.h"
 #include "link/linkstate.h"
 #include "link/modbusparams.h"
+#include "link/readahead.h"
 #include "link/registeraccess.h"
 #include "link/registers.h"
 #include "platform/clock.h"
@@ -75,6 +76,8 @@ private slots:
     void readAfterAFailedTry();
     void writeAfterAFailedTryIsNotRepeated();
     void failuresOfAnotherLengthKeepAWindowOpen();
+    void readAhead_data();
+    void readAhead();
 
 private:
     QList<qint32> linkStates;
@@ -394,6 +397,61 @@ void TestRegisterAccess::failuresOfAnotherLengthKeepAWindowOpen()
     ReadRegisters(RegSlaveStatus, 1, &dest);
     QCOMPARE(dest, quint16(5));
     QCOMPARE(fakelink::Calls().size(), 3);
+}
+
+using Span = QPair<quint16, quint16>; // first register, count
+
+// The operating parameters (272..274) sent ahead, then the reads of `reads` in turn.
+void TestRegisterAccess::readAhead_data()
+{
+    QTest::addColumn<QList<Reply>>("replies");
+    QTest::addColumn<QList<Span>>("reads");
+    QTest::addColumn<QList<Call>>("calls");
+    QTest::addColumn<QList<quint16>>("lastRead");
+
+    const Reply params { 0, { 600, 1, 2 } };
+    const Reply flags { 0, { 5, 6, 7 } };
+    const Reply noAnswer { KALVEX_NO_ANSWER, {} };
+    const Span paramsSpan { RegIntegrationTime, 3 };
+    const Call readParams = read(RegIntegrationTime, 3);
+    QTest::newRow("the same read takes its answer")
+        << QList<Reply> { params } << QList<Span> { paramsSpan } << QList<Call> { readParams }
+        << QList<quint16> { 600, 1, 2 };
+    QTest::newRow("failed: it was the first try, the next answers must agree")
+        << QList<Reply> { noAnswer, params, params } << QList<Span> { paramsSpan }
+        << QList<Call>(3, readParams) << QList<quint16> { 600, 1, 2 };
+    QTest::newRow("a read of other registers asks the module")
+        << QList<Reply> { params, flags } << QList<Span> { { RegModuleFlags, 3 } }
+        << QList<Call> { readParams, read(RegModuleFlags, 3) } << QList<quint16> { 5, 6, 7 };
+    QTest::newRow("another read first: the answer is dropped")
+        << QList<Reply> { params, flags, params }
+        << QList<Span> { { RegModuleFlags, 3 }, paramsSpan }
+        << QList<Call> { readParams, read(RegModuleFlags, 3), readParams }
+        << QList<quint16> { 600, 1, 2 };
+    QTest::newRow("dropped after failing: its late reply is still guarded against")
+        << QList<Reply> { noAnswer, Reply { 0, { 5 } }, params, params }
+        << QList<Span> { { RegModuleFlags, 1 }, paramsSpan }
+        << QList<Call> { readParams, read(RegModuleFlags, 1), readParams, readParams }
+        << QList<quint16> { 600, 1, 2 };
+}
+
+void TestRegisterAccess::readAhead()
+{
+    QFETCH(QList<Reply>, replies);
+    QFETCH(QList<Span>, reads);
+    QFETCH(QList<Call>, calls);
+    QFETCH(QList<quint16>, lastRead);
+
+    fakelink::Script(replies);
+    SendReadAhead(Station, RegIntegrationTime, 3);
+    std::vector<quint16> values;
+    for (const Span &span : reads) {
+        values.assign(span.second, 0);
+        ReadRegisters(span.first, span.second, values.data());
+    }
+    QCOMPARE(fakelink::Calls(), calls);
+    QCOMPARE(QList<quint16>(values.begin(), values.end()), lastRead);
+    QCOMPARE(linkStates, QList<qint32>(reads.size(), 0));
 }
 
 QTEST_APPLESS_MAIN(TestRegisterAccess)
