@@ -22,6 +22,7 @@
 #include <termios.h>
 #include <time.h>
 #include <type_traits>
+#include <utility>
 
 extern "C" {
 KALVEX_EXPORT int32_t KALVEX_CALL init_comm(const char *port, int32_t baud, uint8_t parity);
@@ -34,6 +35,7 @@ KALVEX_EXPORT void KALVEX_CALL SetTout(int32_t timeout);
 KALVEX_EXPORT int32_t KALVEX_CALL kalvex_last_error(KalvexFailure *failure);
 KALVEX_EXPORT void KALVEX_CALL kalvex_listen_frames(kalvex_frame_listener_fn listener,
                                                     void *context);
+KALVEX_EXPORT int32_t KALVEX_CALL kalvex_send_read(uint8_t station, uint16_t first, uint16_t count);
 }
 
 static_assert(std::is_same_v<decltype(&init_comm), init_comm_fn>);
@@ -43,6 +45,7 @@ static_assert(std::is_same_v<decltype(&Send_And_Receive), Send_And_Receive_fn>);
 static_assert(std::is_same_v<decltype(&SetTout), SetTout_fn>);
 static_assert(std::is_same_v<decltype(&kalvex_last_error), kalvex_last_error_fn>);
 static_assert(std::is_same_v<decltype(&kalvex_listen_frames), kalvex_listen_frames_fn>);
+static_assert(std::is_same_v<decltype(&kalvex_send_read), kalvex_send_read_fn>);
 
 namespace {
 
@@ -61,6 +64,25 @@ constexpr int quietCharacters = 4;
 // Connecting to a gateway may take a round trip or two more than an answer: never less.
 constexpr int32_t minimumConnectTimeoutMs = 1000;
 
+// The request frame of an RTU transaction: station, function, first register, count, the
+// registers a write carries, the check.
+struct RtuRequest
+{
+    uint8_t bytes[9 + 2 * MODBUS_MAX_WRITE_REGISTERS];
+    int length = 0; // without the check
+    int64_t sentUs = 0;
+};
+
+struct SentRead
+{
+    RtuRequest request;
+    uint8_t station = 0;
+    uint16_t first = 0;
+    uint16_t count = 0;
+    // The answer time-out in force when it was sent: it runs from the sending.
+    int32_t timeoutMs = 0;
+};
+
 struct PortState
 {
     modbus_t *line = nullptr;
@@ -76,6 +98,8 @@ struct PortState
     int32_t timeoutMs = 500;
     // Set by a try whose reply was broken: the rest of it may still be on its way.
     std::optional<kalvex::Settling> settling;
+    // A read sent by kalvex_send_read whose reply nobody has taken yet.
+    std::optional<SentRead> sentRead;
 };
 
 PortState state;
@@ -220,51 +244,95 @@ int64_t monotonicUs()
 // The reply is held to what libmodbus holds a reply to: station, function, length, check. A
 // write's reply must also echo the request's first register and count: matched by its count
 // alone, a late acknowledgement of an earlier write of as many registers would pass for this
-// one's. Returns count, or -1 with errno set as libmodbus sets it.
-int rtuTransaction(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
-                   uint16_t *data)
+// one's. Each returns count, or -1 with errno set as libmodbus sets it.
+
+// Builds the request and writes it to the line.
+int sendRtuRequest(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
+                   const uint16_t *data, RtuRequest &request)
 {
-    uint8_t request[9 + 2 * MODBUS_MAX_WRITE_REGISTERS];
-    int length = 0;
+    int &length = request.length;
+    length = 0;
     for (const uint8_t byte : { station, function, uint8_t(first >> 8), uint8_t(first),
                                 uint8_t(count >> 8), uint8_t(count) })
-        request[length++] = byte;
+        request.bytes[length++] = byte;
     if (function == writeMultipleRegisters) {
-        request[length++] = uint8_t(2 * count);
+        request.bytes[length++] = uint8_t(2 * count);
         for (uint16_t i = 0; i < count; ++i) {
-            request[length++] = uint8_t(data[i] >> 8);
-            request[length++] = uint8_t(data[i]);
+            request.bytes[length++] = uint8_t(data[i] >> 8);
+            request.bytes[length++] = uint8_t(data[i]);
         }
     }
     // libmodbus appends the same check when it sends; it is here for the listener.
-    const uint16_t crc = kalvex::rtuCrc(request, length);
-    request[length] = uint8_t(crc);
-    request[length + 1] = uint8_t(crc >> 8);
+    const uint16_t crc = kalvex::rtuCrc(request.bytes, length);
+    request.bytes[length] = uint8_t(crc);
+    request.bytes[length + 1] = uint8_t(crc >> 8);
 
-    const int64_t sent = monotonicUs();
-    if (modbus_send_raw_request(state.line, request, length) < 0)
-        return -1;
+    request.sentUs = monotonicUs();
+    return modbus_send_raw_request(state.line, request.bytes, length) < 0 ? -1 : count;
+}
+
+// Reads the reply to a request sent, waiting at most timeoutMs for its first byte.
+int receiveReply(const RtuRequest &request, int timeoutMs, uint16_t count, uint16_t *data)
+{
     const kalvex::RtuReceipt reply
-        = kalvex::receiveRtuReply(modbus_get_socket(state.line), state.timeoutMs, byteTimeoutUs);
+        = kalvex::receiveRtuReply(modbus_get_socket(state.line), timeoutMs, byteTimeoutUs);
     if (frameListener) {
         const KalvexFrame frame {
-            request,      length + 2, reply.length > 0 ? reply.bytes : nullptr,
-            reply.length, sent,       monotonicUs()
+            request.bytes, request.length + 2, reply.length > 0 ? reply.bytes : nullptr,
+            reply.length,  request.sentUs,     monotonicUs()
         };
         frameListener(&frame, frameContext);
     }
-    const int error = reply.error != 0 ? reply.error
-                                       : kalvex::rtuReplyError(request, reply.bytes, reply.length);
+    const int error = reply.error != 0
+        ? reply.error
+        : kalvex::rtuReplyError(request.bytes, reply.bytes, reply.length);
     if (error != 0) {
         errno = error;
         return -1;
     }
-    if (function == readHoldingRegisters) {
+    if (request.bytes[1] == readHoldingRegisters) {
         // The caller's array sees nothing unless the whole reply was good.
         for (uint16_t i = 0; i < count; ++i)
             data[i] = uint16_t((reply.bytes[3 + 2 * i] << 8) | reply.bytes[4 + 2 * i]);
     }
     return count;
+}
+
+int rtuTransaction(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
+                   uint16_t *data)
+{
+    RtuRequest request;
+    if (sendRtuRequest(station, function, first, count, data, request) < 0)
+        return -1;
+    return receiveReply(request, state.timeoutMs, count, data);
+}
+
+// The result code of a call whose transaction returned rc (count when it succeeded) with the
+// system's error number `error`; a failure is remembered for the next request and described.
+int32_t resultOf(int rc, int error, uint16_t count)
+{
+    if (rc == count)
+        return 0;
+    const int32_t code = rc < 0 ? kalvex::resultCodeForError(error) : KALVEX_BAD_REPLY;
+    if (code == KALVEX_LINK_FAILURE)
+        lastFailure = state.network
+            ? kalvex::describeNetworkFailure(state.device, kalvex::ConnectError { error, 0 })
+            : kalvex::describeDeviceFailure(state.device, error);
+    noteFailure(code);
+    return code;
+}
+
+// Ends the read that kalvex_send_read sent: its reply, waited for until its time-out from the
+// sending has run out, goes into `data`, or nowhere when data is null (the reply is dropped, as
+// somebody else's call comes first).
+int32_t takeSentRead(uint16_t *data)
+{
+    const SentRead sent = *std::exchange(state.sentRead, std::nullopt);
+    const int64_t waitedMs = (monotonicUs() - sent.request.sentUs) / 1000;
+    const int timeoutMs = int(std::max<int64_t>(0, sent.timeoutMs - waitedMs));
+    uint16_t dropped[MODBUS_MAX_READ_REGISTERS];
+    const int rc = receiveReply(sent.request, timeoutMs, sent.count, data ? data : dropped);
+    return resultOf(rc, errno, sent.count);
 }
 
 int32_t transact(uint8_t station, uint8_t function, uint16_t first, uint16_t count, uint16_t *data)
@@ -360,6 +428,14 @@ int32_t KALVEX_CALL invoke_modb(uint8_t station, uint8_t function, uint16_t firs
         return KALVEX_INVALID_REQUEST;
     if (state.device.empty())
         return KALVEX_PORT_NOT_OPEN;
+    if (state.sentRead) {
+        const bool asked = station == state.sentRead->station && function == readHoldingRegisters
+            && first == state.sentRead->first && count == state.sentRead->count;
+        const int32_t code = takeSentRead(asked ? data : nullptr);
+        if (asked)
+            return code;
+        lastFailure.reason = KALVEX_REASON_NONE;
+    }
     if (!prepareLine(lastFailure))
         return KALVEX_LINK_FAILURE;
     modbus_set_slave(state.line, station);
@@ -369,15 +445,7 @@ int32_t KALVEX_CALL invoke_modb(uint8_t station, uint8_t function, uint16_t firs
     const int rc = transact(station, function, first, count, data);
     const int error = errno;
     quietPipe.reset();
-    if (rc == count)
-        return 0;
-    const int32_t code = rc < 0 ? kalvex::resultCodeForError(error) : KALVEX_BAD_REPLY;
-    if (code == KALVEX_LINK_FAILURE)
-        lastFailure = state.network
-            ? kalvex::describeNetworkFailure(state.device, kalvex::ConnectError { error, 0 })
-            : kalvex::describeDeviceFailure(state.device, error);
-    noteFailure(code);
-    return code;
+    return resultOf(rc, error, count);
 }
 
 int32_t KALVEX_CALL EnumParameters(void)
@@ -404,6 +472,35 @@ int32_t KALVEX_CALL kalvex_last_error(KalvexFailure *failure)
     if (failure)
         *failure = lastFailure.reason == KALVEX_REASON_NONE ? KalvexFailure {} : lastFailure;
     return lastFailure.reason;
+}
+
+int32_t KALVEX_CALL kalvex_send_read(uint8_t station, uint16_t first, uint16_t count)
+{
+    lastFailure.reason = KALVEX_REASON_NONE;
+    if (count == 0 || count > MODBUS_MAX_READ_REGISTERS || station < firstStation
+        || station > lastStation)
+        return KALVEX_INVALID_REQUEST;
+    if (state.device.empty())
+        return KALVEX_PORT_NOT_OPEN;
+    // A gateway's reply is tied to its request by libmodbus within one call.
+    if (state.network)
+        return KALVEX_UNSUPPORTED_FUNCTION;
+    if (state.sentRead) {
+        takeSentRead(nullptr);
+        lastFailure.reason = KALVEX_REASON_NONE;
+    }
+    if (!prepareLine(lastFailure))
+        return KALVEX_LINK_FAILURE;
+    modbus_set_slave(state.line, station);
+    SentRead sent;
+    sent.station = station;
+    sent.first = first;
+    sent.count = count;
+    sent.timeoutMs = state.timeoutMs;
+    if (sendRtuRequest(station, readHoldingRegisters, first, count, nullptr, sent.request) < 0)
+        return resultOf(-1, errno, count);
+    state.sentRead = sent;
+    return 0;
 }
 
 void KALVEX_CALL kalvex_listen_frames(kalvex_frame_listener_fn listener, void *context)

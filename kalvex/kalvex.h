@@ -157,6 +157,14 @@ typedef void(KALVEX_CALL *kalvex_frame_listener_fn)(const KalvexFrame *frame, vo
 typedef void(KALVEX_CALL *kalvex_listen_frames_fn)(kalvex_frame_listener_fn listener,
                                                    void *context);
 
+/* Optional: sends a read of `count` holding registers from `first` at `station` on an RTU line
+ * and returns without waiting for the reply. The next invoke_modb that asks for exactly this
+ * read takes the reply as its own, its answer time-out counted from this sending; any other
+ * call of invoke_modb or kalvex_send_read first waits for that reply and drops it. Opening a
+ * port forgets it. 0 when sent; otherwise a result code, and nothing is pending (a gateway
+ * line: KALVEX_UNSUPPORTED_FUNCTION). */
+typedef int32_t(KALVEX_CALL *kalvex_send_read_fn)(uint8_t station, uint16_t first, uint16_t count);
+
 /* The five entry points as bound by the tool, in the order they are looked up. */
 typedef struct KalvexEntryPoints
 {

@@ -32,6 +32,12 @@ kalvex_listen_frames_fn &boundFrameListener()
     return listen;
 }
 
+kalvex_send_read_fn &boundReadSender()
+{
+    static kalvex_send_read_fn send = nullptr;
+    return send;
+}
+
 void showBindingError(const QString &text)
 {
     platform::MessageBoxRequest request;
@@ -66,6 +72,7 @@ void BindLinkLibrary(const KalvexEntryPoints &entryPoints)
     boundEntryPoints() = entryPoints;
     boundDescription() = nullptr;
     boundFrameListener() = nullptr;
+    boundReadSender() = nullptr;
 }
 
 invoke_modb_fn ReplaceTransactionEntryPoint(invoke_modb_fn transaction)
@@ -81,6 +88,16 @@ void BindLinkFailureDescription(kalvex_last_error_fn describe)
 void BindFrameListener(kalvex_listen_frames_fn listen)
 {
     boundFrameListener() = listen;
+}
+
+void BindReadSender(kalvex_send_read_fn send)
+{
+    boundReadSender() = send;
+}
+
+bool SendReadWithoutWaiting(quint8 station, quint16 first, quint16 count)
+{
+    return boundReadSender() && boundReadSender()(station, first, count) == 0;
 }
 
 bool ListenToFrames(kalvex_frame_listener_fn listener, void *context)
@@ -143,6 +160,8 @@ bool LoadLinkLibrary()
         platform::ResolveSymbol(library, "kalvex_last_error")));
     BindFrameListener(reinterpret_cast<kalvex_listen_frames_fn>(
         platform::ResolveSymbol(library, "kalvex_listen_frames")));
+    BindReadSender(reinterpret_cast<kalvex_send_read_fn>(
+        platform::ResolveSymbol(library, "kalvex_send_read")));
     return true;
 }
 

@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// The entry points of the link library, bound once at start-up. A read sent ahead
-// (readahead.h) is waited for and its answer dropped: the caller is about to use the link.
+// The entry points of the link library, bound once at start-up. A read sent ahead and not
+// claimed (readahead.h) is ended first: the caller is about to use the link.
 const KalvexEntryPoints &LinkLibrary();
 
 // Binds entry points directly: the start-up binding uses it, and tests bind an in-process
@@ -28,6 +28,15 @@ void BindLinkFailureDescription(kalvex_last_error_fn describe);
 // Binds the library's optional listener of the bytes on the wire (kalvex_listen_frames);
 // nullptr when it offers none. Binding entry points anew forgets it.
 void BindFrameListener(kalvex_listen_frames_fn listen);
+
+// Binds the library's optional sending of a read without waiting for its reply
+// (kalvex_send_read); nullptr when it offers none. Binding entry points anew forgets it.
+void BindReadSender(kalvex_send_read_fn send);
+
+// Sends a read of `count` registers from `first` at `station` through the bound library and
+// returns at once (kalvex_send_read); false, and nothing sent, when the library offers no such
+// sending or did not send. The library's next invoke_modb of exactly that read takes the reply.
+bool SendReadWithoutWaiting(quint8 station, quint16 first, quint16 count);
 
 // Hands each transaction's frames to `listener` (nullptr: to no one any more) through the bound
 // library; false, and nothing set, when the library offers no listener.

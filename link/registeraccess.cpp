@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -38,22 +37,18 @@ void transact(quint8 function, quint16 first, quint16 count, quint16 *data)
     const platform::BusyScope busy;
     const quint16 tries = std::max<quint16>(ModbusParams.TryCount, 1);
     const bool read = function == FunctionReadHoldingRegisters;
+    // A read sent ahead of the window, when it is this one, is the first try: the library
+    // hands its reply to the call below.
+    if (read)
+        ClaimReadAhead(ModbusParams.Station, first, count);
     std::vector<quint16> unconfirmed;
     int failed = 0;
     int answers = 0;
     qint32 code = 0;
     for (;;) {
         const TrafficTry tryNumber(quint16(failed + answers + 1));
-        // The read sent ahead of the window, when it is this one, was its first try.
-        const std::optional<qint32> ahead = read && failed + answers == 0
-            ? TakeReadAhead(ModbusParams.Station, first, count, data)
-            : std::nullopt;
-        if (ahead) {
-            code = *ahead;
-        } else {
-            code = LinkLibrary().invoke_modb(ModbusParams.Station, function, first, count, data);
-            NoteLinkTry(code, function, count);
-        }
+        code = LinkLibrary().invoke_modb(ModbusParams.Station, function, first, count, data);
+        NoteLinkTry(code, function, count);
         if (code != 0) {
             unconfirmed.clear();
             if (++failed >= tries)

@@ -9,6 +9,7 @@ struct Binding
 {
     KalvexEntryPoints entryPoints {};
     kalvex_listen_frames_fn listenFrames = nullptr;
+    kalvex_send_read_fn sendRead = nullptr;
     QString error;
     bool bound = false;
 };
@@ -37,6 +38,7 @@ Binding bind()
         && resolve(library, "SetTout", e.SetTout, binding.error);
     binding.listenFrames
         = reinterpret_cast<kalvex_listen_frames_fn>(dlsym(library, "kalvex_listen_frames"));
+    binding.sendRead = reinterpret_cast<kalvex_send_read_fn>(dlsym(library, "kalvex_send_read"));
     return binding;
 }
 
@@ -59,4 +61,9 @@ const KalvexEntryPoints *loadKalvex(QString *error)
 kalvex_listen_frames_fn kalvexListenFrames()
 {
     return loaded().bound ? loaded().listenFrames : nullptr;
+}
+
+kalvex_send_read_fn kalvexSendRead()
+{
+    return loaded().bound ? loaded().sendRead : nullptr;
 }

@@ -12,3 +12,7 @@ const KalvexEntryPoints *loadKalvex(QString *error = nullptr);
 
 // The library's optional frame listener; nullptr when the library or the entry point is missing.
 kalvex_listen_frames_fn kalvexListenFrames();
+
+// The library's optional sending of a read ahead; nullptr when the library or the entry point is
+// missing.
+kalvex_send_read_fn kalvexSendRead();

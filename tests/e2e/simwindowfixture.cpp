@@ -54,10 +54,10 @@ bool SimWindowFixture::start()
     return showWindow();
 }
 
-bool SimWindowFixture::showWindow(TfrmMain::StartupRead startupRead)
+bool SimWindowFixture::showWindow()
 {
     window.reset();
-    window = std::make_unique<TfrmMain>(startupRead);
+    window = std::make_unique<TfrmMain>();
     if (ShowMainWindow(*window))
         return true;
     error = QStringLiteral("the main window did not start up");

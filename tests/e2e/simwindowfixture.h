@@ -35,7 +35,7 @@ public:
     bool start();
     // Shows a new main window in place of the one shown: it reads the settings file and opens
     // its port anew (the sim is started or stopped by the test through `sim`).
-    bool showWindow(TfrmMain::StartupRead startupRead = TfrmMain::StartupRead::WhenShown);
+    bool showWindow();
     QString errorString() const { return error; }
 
     // A control command on the sim's socket; fails the test unless the sim answers "ok".

@@ -49,6 +49,8 @@ private slots:
     void garbageFailsAndTheLinkRecovers_data();
     void garbageFailsAndTheLinkRecovers();
     void lateReplyIsNotTakenForTheNext();
+    void readSentAheadIsTakenByItsOwnRead_data();
+    void readSentAheadIsTakenByItsOwnRead();
     void lateReplyWithinTheTimeoutIsOnlySlow();
     void lateWriteAcknowledgementIsNotTakenForAnother();
     void refusedRequestsSendNothing_data();
@@ -230,6 +232,59 @@ void TestKalvexSim::silenceGivesNoAnswerAfterTheTimeout()
 
     QCOMPARE(sim->control("silence off"), QStringLiteral("ok"));
     QCOMPARE(read(statusBlock, 1, &value), 0);
+}
+
+// kalvex_send_read puts the request on the line at once; the reply waits for the invoke_modb of
+// the same read, and any other request goes only after it, over a line cleared of it.
+void TestKalvexSim::readSentAheadIsTakenByItsOwnRead_data()
+{
+    QTest::addColumn<QString>("fault"); // a sim command before the sending
+    QTest::addColumn<bool>("reopen"); // init_comm again between the sending and the read
+    QTest::addColumn<int>("readFirst"); // the read that follows: 3 registers from here
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QList<int>>("logged"); // the first registers of the reads the sim logged
+
+    QTest::newRow("its own read takes the reply")
+        << "" << false << int(operatingBlock) << 0 << QList<int> { operatingBlock };
+    QTest::newRow("another read waits for it, then asks")
+        << "" << false << int(statusBlock) << 0 << QList<int> { operatingBlock, statusBlock };
+    QTest::newRow("opening the port forgets it")
+        << "" << true << int(statusBlock) << 0 << QList<int> { operatingBlock, statusBlock };
+    QTest::newRow("a silent module: its own read gets no answer")
+        << "silence on" << false << int(operatingBlock) << 14 << QList<int> { operatingBlock };
+}
+
+void TestKalvexSim::readSentAheadIsTakenByItsOwnRead()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, reopen);
+    QFETCH(int, readFirst);
+    QFETCH(int, code);
+    QFETCH(QList<int>, logged);
+
+    const kalvex_send_read_fn sendRead = kalvexSendRead();
+    QVERIFY(sendRead);
+    QCOMPARE(sim->control("set 272 700"), QStringLiteral("ok"));
+    QCOMPARE(sim->control("set 1026 12345"), QStringLiteral("ok"));
+    if (!fault.isEmpty())
+        QCOMPARE(sim->control(fault), QStringLiteral("ok"));
+    const qsizetype before = sim->logLines().size();
+    QCOMPARE(sendRead(station, operatingBlock, 3), 0);
+    QVERIFY(waitForLogLines(before + 1));
+    if (reopen)
+        QVERIFY(openSim());
+
+    std::array<uint16_t, 3> data;
+    data.fill(sentinel);
+    QCOMPARE(read(uint16_t(readFirst), 3, data.data()), code);
+    QVERIFY(waitForLogLines(before + logged.size()));
+    const QStringList log = sim->logLines().mid(before);
+    QCOMPARE(log.size(), logged.size());
+    for (qsizetype i = 0; i < log.size(); ++i)
+        QVERIFY2(log[i].contains(QStringLiteral(" first=%1 ").arg(logged[i])), qPrintable(log[i]));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(QString::number(data[i]),
+                 code == 0 ? simValue(readFirst + i) : QString::number(sentinel));
 }
 
 void TestKalvexSim::badCrcGivesCrcError()

@@ -4,6 +4,7 @@
 #include "monitor/pollpanel.h"
 #include "platform/clock.h"
 
+#include "showwindow.h"
 #include "simwindowfixture.h"
 
 #include <QCheckBox>
@@ -101,32 +102,41 @@ void TestWindowSim::pollSilenceAndRecovery()
     QVERIFY(fixture->boxes.shown.isEmpty());
 }
 
-// The start-up read sent as the port opens is the show handler's first try: the same requests go
-// over the line as when the show handler sends it, and the window shows the same.
+// The start-up read sent as the port opens is on the line before the window is shown; the show
+// handler's read takes its reply as its first try, so the same requests go over the line as when
+// the show handler sends it, and the window shows the same.
 void TestWindowSim::startupReadWhenShownOrAhead_data()
 {
     QTest::addColumn<TfrmMain::StartupRead>("startupRead");
     QTest::addColumn<bool>("silent");
+    QTest::addColumn<QStringList>("sentBeforeShown");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QString>("integrationTime");
     QTest::addColumn<QString>("indicator");
 
     const QStringList answered { "R272x3", "R1024x1" };
     const QStringList unanswered { "R272x3-", "R272x3-", "R272x3-", "R1024x1-", "R1024x1-" };
-    for (const auto &[name, startupRead] :
-         { std::pair { "when shown", TfrmMain::StartupRead::WhenShown },
-           std::pair { "as the port opens", TfrmMain::StartupRead::AsPortOpens } }) {
-        QTest::addRow("module answers, read %s", name) << startupRead << false << answered << "600"
-                                                       << "Связь присутствует";
-        QTest::addRow("module silent, read %s", name) << startupRead << true << unanswered << ""
-                                                      << "Связь отсутствует!";
-    }
+    const auto whenShown = TfrmMain::StartupRead::WhenShown;
+    const auto asPortOpens = TfrmMain::StartupRead::AsPortOpens;
+    QTest::newRow("module answers, read when shown")
+        << whenShown << false << QStringList() << answered << "600"
+        << "Связь присутствует";
+    QTest::newRow("module silent, read when shown")
+        << whenShown << true << QStringList() << unanswered << ""
+        << "Связь отсутствует!";
+    QTest::newRow("module answers, read as the port opens")
+        << asPortOpens << false << QStringList { "R272x3" } << answered << "600"
+        << "Связь присутствует";
+    QTest::newRow("module silent, read as the port opens")
+        << asPortOpens << true << QStringList { "R272x3-" } << unanswered << ""
+        << "Связь отсутствует!";
 }
 
 void TestWindowSim::startupReadWhenShownOrAhead()
 {
     QFETCH(TfrmMain::StartupRead, startupRead);
     QFETCH(bool, silent);
+    QFETCH(QStringList, sentBeforeShown);
     QFETCH(QStringList, sent);
     QFETCH(QString, integrationTime);
     QFETCH(QString, indicator);
@@ -137,7 +147,9 @@ void TestWindowSim::startupReadWhenShownOrAhead()
         fixture->command(QStringLiteral("silence on"));
     forgetEarlierFailures();
     const qsizetype mark = fixture->mark();
-    QVERIFY(fixture->showWindow(startupRead));
+    fixture->window = std::make_unique<TfrmMain>(startupRead);
+    QVERIFY(QTest::qWaitFor([&] { return fixture->sim.transactions(mark) == sentBeforeShown; }));
+    QVERIFY(ShowMainWindow(*fixture->window));
     QCOMPARE(fixture->sim.transactions(mark), sent);
     QCOMPARE(fixture->window->findChild<QLineEdit *>(QStringLiteral("edIntegTime"))->text(),
              integrationTime);

@@ -10,7 +10,15 @@
 namespace fakelink {
 namespace {
 QList<Call> calls;
+QList<Call> sentReads;
 QList<Reply> script;
+qint32 sendAnswer = 0;
+
+int32_t KALVEX_CALL sendRead(uint8_t station, uint16_t first, uint16_t count)
+{
+    sentReads.append(Call { station, 3, first, count, {} });
+    return sendAnswer;
+}
 
 int32_t KALVEX_CALL initComm(const char *, int32_t, uint8_t)
 {
@@ -62,6 +70,7 @@ char *toString(const Call &call)
 void Install()
 {
     calls.clear();
+    sentReads.clear();
     script.clear();
     BindLinkLibrary({ initComm, invokeModb, enumParameters, sendAndReceive, setTout });
 }
@@ -74,6 +83,17 @@ void Script(const QList<Reply> &replies)
 const QList<Call> &Calls()
 {
     return calls;
+}
+
+void OfferReadSending(qint32 answer)
+{
+    sendAnswer = answer;
+    BindReadSender(sendRead);
+}
+
+const QList<Call> &SentReads()
+{
+    return sentReads;
 }
 
 } // namespace fakelink

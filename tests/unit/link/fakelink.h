@@ -33,6 +33,10 @@ struct Reply
 
 // Binds the fake and clears calls and script.
 void Install();
+// Offers kalvex_send_read too, answering `answer` (0: sent); SentReads() records its calls.
+// The scripted reply goes to the next invoke_modb, as the library hands the reply over there.
+void OfferReadSending(qint32 answer);
+const QList<Call> &SentReads();
 void Script(const QList<Reply> &replies);
 const QList<Call> &Calls();
 

@@ -404,6 +404,7 @@ using Span = QPair<quint16, quint16>; // first register, count
 // The operating parameters (272..274) sent ahead, then the reads of `reads` in turn.
 void TestRegisterAccess::readAhead_data()
 {
+    QTest::addColumn<qint32>("sender"); // what kalvex_send_read answers; -1: the library has none
     QTest::addColumn<QList<Reply>>("replies");
     QTest::addColumn<QList<Span>>("reads");
     QTest::addColumn<QList<Call>>("calls");
@@ -413,37 +414,48 @@ void TestRegisterAccess::readAhead_data()
     const Reply flags { 0, { 5, 6, 7 } };
     const Reply noAnswer { KALVEX_NO_ANSWER, {} };
     const Span paramsSpan { RegIntegrationTime, 3 };
+    const Span flagsSpan { RegModuleFlags, 3 };
     const Call readParams = read(RegIntegrationTime, 3);
-    QTest::newRow("the same read takes its answer")
-        << QList<Reply> { params } << QList<Span> { paramsSpan } << QList<Call> { readParams }
+    const Call readFlags = read(RegModuleFlags, 3);
+    QTest::newRow("the same read takes its reply")
+        << 0 << QList<Reply> { params } << QList<Span> { paramsSpan } << QList<Call> { readParams }
         << QList<quint16> { 600, 1, 2 };
     QTest::newRow("failed: it was the first try, the next answers must agree")
-        << QList<Reply> { noAnswer, params, params } << QList<Span> { paramsSpan }
+        << 0 << QList<Reply> { noAnswer, params, params } << QList<Span> { paramsSpan }
         << QList<Call>(3, readParams) << QList<quint16> { 600, 1, 2 };
-    QTest::newRow("a read of other registers asks the module")
-        << QList<Reply> { params, flags } << QList<Span> { { RegModuleFlags, 3 } }
-        << QList<Call> { readParams, read(RegModuleFlags, 3) } << QList<quint16> { 5, 6, 7 };
-    QTest::newRow("another read first: the answer is dropped")
-        << QList<Reply> { params, flags, params }
-        << QList<Span> { { RegModuleFlags, 3 }, paramsSpan }
-        << QList<Call> { readParams, read(RegModuleFlags, 3), readParams }
-        << QList<quint16> { 600, 1, 2 };
-    QTest::newRow("dropped after failing: its late reply is still guarded against")
-        << QList<Reply> { noAnswer, Reply { 0, { 5 } }, params, params }
+    QTest::newRow("a read of other registers ends it first")
+        << 0 << QList<Reply> { params, flags } << QList<Span> { flagsSpan }
+        << QList<Call> { readParams, readFlags } << QList<quint16> { 5, 6, 7 };
+    QTest::newRow("ended by another read: the next read asks again")
+        << 0 << QList<Reply> { params, flags, params } << QList<Span> { flagsSpan, paramsSpan }
+        << QList<Call> { readParams, readFlags, readParams } << QList<quint16> { 600, 1, 2 };
+    QTest::newRow("ended after failing: its late reply is still guarded against")
+        << 0 << QList<Reply> { noAnswer, Reply { 0, { 5 } }, params, params }
         << QList<Span> { { RegModuleFlags, 1 }, paramsSpan }
         << QList<Call> { readParams, read(RegModuleFlags, 1), readParams, readParams }
         << QList<quint16> { 600, 1, 2 };
+    QTest::newRow("the library did not send: nothing to end")
+        << qint32(KALVEX_UNSUPPORTED_FUNCTION) << QList<Reply> { flags }
+        << QList<Span> { flagsSpan } << QList<Call> { readFlags } << QList<quint16> { 5, 6, 7 };
+    QTest::newRow("a library that cannot send ahead")
+        << -1 << QList<Reply> { flags } << QList<Span> { flagsSpan } << QList<Call> { readFlags }
+        << QList<quint16> { 5, 6, 7 };
 }
 
 void TestRegisterAccess::readAhead()
 {
+    QFETCH(qint32, sender);
     QFETCH(QList<Reply>, replies);
     QFETCH(QList<Span>, reads);
     QFETCH(QList<Call>, calls);
     QFETCH(QList<quint16>, lastRead);
 
+    if (sender >= 0)
+        fakelink::OfferReadSending(sender);
     fakelink::Script(replies);
     SendReadAhead(Station, RegIntegrationTime, 3);
+    QCOMPARE(fakelink::SentReads(),
+             sender >= 0 ? QList<Call> { read(RegIntegrationTime, 3) } : QList<Call>());
     std::vector<quint16> values;
     for (const Span &span : reads) {
         values.assign(span.second, 0);
