@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QStyle>
@@ -30,6 +31,7 @@ private slots:
     void buildingTheWindowsLoadsNoImageFormatPlugin();
     void menuBarExtensionIconIsTheStylesOwn_data();
     void menuBarExtensionIconIsTheStylesOwn();
+    void passwordDialogShowsTheStylesWarningPicture();
     void panelFramesKeepTheirCacheOfTheSameStyle();
 };
 
@@ -110,6 +112,21 @@ void TestStartupImages::menuBarExtensionIconIsTheStylesOwn()
     QVERIFY(button);
     if (which == QStyle::SP_ToolBarHorizontalExtensionButton)
         QCOMPARE(button->icon().pixmap(16).toImage(), own.pixmap(16).toImage());
+}
+
+void TestStartupImages::passwordDialogShowsTheStylesWarningPicture()
+{
+    TPassword password;
+    password.show();
+    const auto *picture = password.findChild<QLabel *>(QStringLiteral("Image1"));
+    QVERIFY(picture);
+    const auto *proxy = qobject_cast<const QProxyStyle *>(QApplication::style());
+    QVERIFY(proxy);
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(proxy->baseStyle()->name()));
+    QVERIFY(plain);
+    QCOMPARE(picture->size(), QSize(32, 32));
+    QCOMPARE(picture->pixmap().toImage(),
+             plain->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32).toImage());
 }
 
 void TestStartupImages::panelFramesKeepTheirCacheOfTheSameStyle()
