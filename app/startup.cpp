@@ -3,6 +3,7 @@
 
 #include "app/frmmain.h"
 #include "common/errordisplay.h"
+#include "common/lazyicons.h"
 #include "common/screenfit.h"
 #include "link/linklibrary.h"
 #include "monitor/pollpanel.h"
@@ -79,6 +80,8 @@ int RunVK280View(int &argc, char **argv)
         return -1;
 
     QApplication application(argc, argv);
+    // Before any widget is made: no picture is read from a file until one is drawn.
+    InstallLazyStandardIcons();
     platform::InstallInputDrop(application);
     InstallScreenFit(application);
     QApplication::setWindowIcon(ProgramIcon());

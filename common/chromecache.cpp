@@ -220,8 +220,12 @@ private:
 
 void CacheStaticChrome(QWidget *panel)
 {
-    // A fresh instance of the application's own style, so that everything else looks the same.
-    QStyle *base = QStyleFactory::create(QApplication::style()->name());
+    // A fresh instance of the style the application draws with, so that everything else looks
+    // the same; a proxy in front of it (one that hands out icons) has no name of its own.
+    const QStyle *drawing = QApplication::style();
+    while (const auto *proxy = qobject_cast<const QProxyStyle *>(drawing))
+        drawing = proxy->baseStyle();
+    QStyle *base = QStyleFactory::create(drawing->name());
     if (!base)
         return;
     auto *style = new ChromeCacheStyle(base);
