@@ -12,7 +12,21 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+
+void PreferOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int BenchFailure(const QString &what)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(what));
+    return 1;
+}
 
 RunLength readRunLength(QCommandLineParser &parser, const QCoreApplication &app,
                         const QString &description, const QString &rounds, const QString &seconds,

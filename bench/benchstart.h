@@ -18,6 +18,12 @@
 class QCommandLineParser;
 class QCoreApplication;
 
+// Draws offscreen unless QT_QPA_PLATFORM says otherwise; called before the application object.
+void PreferOffscreen();
+
+// Says on stderr, after the program's name, what stopped the benchmark; the exit code for it.
+int BenchFailure(const QString &what);
+
 struct RunLength
 {
     int rounds;

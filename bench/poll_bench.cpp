@@ -33,18 +33,11 @@ constexpr int timedLengthFactor = 3;
 constexpr quint16 firstChangingValue = 10000;
 constexpr quint16 changingValues = 10000;
 
-int fail(const QString &what)
-{
-    std::fprintf(stderr, "poll_bench: %s\n", qPrintable(what));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferOffscreen();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const auto [rounds, seconds] = readRunLength(
@@ -56,13 +49,13 @@ int main(int argc, char *argv[])
 
     PollRig rig;
     if (const auto failure = rig.start("free"))
-        return fail(*failure);
+        return BenchFailure(*failure);
     SimProcess &freeSim = rig.sim();
     PollWindow &window = rig.window();
     RawPollCycle freeRaw
         = RawPollCycle::overRtu(freeSim.linkPath().toStdString(), baud, ModbusParams.Station);
     if (!freeRaw.isOpen())
-        return fail("libmodbus cannot open the sim's pty");
+        return BenchFailure("libmodbus cannot open the sim's pty");
     PollLoops freeLoops = pollLoops(window, freeRaw);
 
     std::array<Target, 3> targets { {
@@ -74,12 +67,12 @@ int main(int argc, char *argv[])
     std::printf("Poll cycle (read 1024..1026, read 768, read 769): the tool against raw "
                 "libmodbus on the same pty\n\nValues unchanged, sim without wire timing\n");
     if (!warmUp(freeLoops, warmUpCycles))
-        return fail("a warm-up cycle failed");
+        return BenchFailure("a warm-up cycle failed");
     if (const auto mismatch = displayMismatch(window, freeSim))
-        return fail(*mismatch);
+        return BenchFailure(*mismatch);
     const auto unchanged = measure(freeLoops, rounds, freeBatch, secondsOf(seconds));
     if (!unchanged)
-        return fail("a cycle failed during the run");
+        return BenchFailure("a cycle failed during the run");
     targets[0].ratio = toolOverRaw(*unchanged);
 
     // A new current value before every cycle of every loop, pinned through the control socket
@@ -91,48 +84,48 @@ int main(int argc, char *argv[])
         return freeSim.control(QString("set 1026 %1").arg(value)) == "ok";
     };
     if (!warmUp(freeLoops, warmUpCycles, changeCurrent))
-        return fail("a warm-up cycle with a changing current failed");
+        return BenchFailure("a warm-up cycle with a changing current failed");
     const auto changing = measure(freeLoops, rounds, freeBatch, secondsOf(seconds), changeCurrent);
     if (!changing)
-        return fail("a cycle with a changing current failed during the run");
+        return BenchFailure("a cycle with a changing current failed during the run");
     targets[1].ratio = toolOverRaw(*changing);
     // The last change before the tool's last cycle may have come from another loop since.
     if (!window.cycle())
-        return fail("a last cycle with a changing current failed");
+        return BenchFailure("a last cycle with a changing current failed");
     if (const auto mismatch = displayMismatch(window, freeSim))
-        return fail(*mismatch);
+        return BenchFailure(*mismatch);
     if (parser.isSet("grab") && !window.grab(parser.value("grab")))
-        return fail("the picture of the window cannot be saved to " + parser.value("grab"));
+        return BenchFailure("the picture of the window cannot be saved to " + parser.value("grab"));
 
     const QString timedFolder = rig.makeFolder("timed");
     if (timedFolder.isEmpty())
-        return fail("no temporary directory");
+        return BenchFailure("no temporary directory");
     SimProcess timedSim(timedFolder);
     if (const auto failure
         = startQuietSim(timedSim, { "--baud-timing", QString::number(timedBaud) }))
-        return fail(*failure);
+        return BenchFailure(*failure);
     // The window's port moves to the timed sim at its speed, re-opened as the port dialog does.
     qputenv("KALVEX_COM1", QFile::encodeName(timedSim.linkPath()));
     ModbusParams.Baud = timedBaud;
     if (!OpenPort(ModbusParams.PortName, ModbusParams.Baud, ModbusParams.Parity))
-        return fail("the window cannot re-open COM1 on the timed sim");
+        return BenchFailure("the window cannot re-open COM1 on the timed sim");
     RawPollCycle timedRaw
         = RawPollCycle::overRtu(timedSim.linkPath().toStdString(), timedBaud, ModbusParams.Station);
     if (!timedRaw.isOpen())
-        return fail("libmodbus cannot open the timed sim's pty");
+        return BenchFailure("libmodbus cannot open the timed sim's pty");
     PollLoops timedLoops = pollLoops(window, timedRaw);
     const double limit = pollCycleWireSeconds(timedBaud);
     std::printf("\nValues unchanged, vk280-sim --baud-timing %d (replies held %.3f ms per cycle: "
                 "3 requests of 8 bytes, replies of 11, 7 and 7 bytes, 11 bits a byte)\n",
                 timedBaud, limit * 1000);
     if (!warmUp(timedLoops, 1))
-        return fail("a warm-up cycle on the timed sim failed");
+        return BenchFailure("a warm-up cycle on the timed sim failed");
     if (const auto mismatch = displayMismatch(window, timedSim))
-        return fail(*mismatch);
+        return BenchFailure(*mismatch);
     const auto timed
         = measure(timedLoops, rounds, timedBatch, secondsOf(seconds * timedLengthFactor));
     if (!timed)
-        return fail("a cycle on the timed sim failed");
+        return BenchFailure("a cycle on the timed sim failed");
     targets[2].ratio = toolOverRaw(*timed);
     std::printf("  above the wire time: tool %.1f %%, link layer only %.1f %%, raw libmodbus "
                 "%.1f %%\n",

@@ -19,18 +19,11 @@ namespace {
 constexpr int warmUpCycles = 50;
 constexpr int batch = 10;
 
-int fail(const QString &what)
-{
-    std::fprintf(stderr, "tcp_poll_bench: %s\n", qPrintable(what));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferOffscreen();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const auto [rounds, seconds] = readRunLength(
@@ -41,32 +34,32 @@ int main(int argc, char *argv[])
 
     PollRig rig;
     if (const auto failure = rig.start("gateway", PollRig::Port::ModbusTcp))
-        return fail(*failure);
+        return BenchFailure(*failure);
     SimProcess &sim = rig.sim();
     PollWindow &window = rig.window();
     const QString gateway = sim.networkNames().value(0);
     if (ModbusParams.PortName != gateway)
-        return fail(
+        return BenchFailure(
             QString("the window polls %1, not the gateway %2").arg(ModbusParams.PortName, gateway));
     const auto address = ParseNetworkPortName(gateway);
     if (!address || address->framing != NetworkPort::Framing::ModbusTcp)
-        return fail("the sim printed no Modbus TCP gateway: " + gateway);
+        return BenchFailure("the sim printed no Modbus TCP gateway: " + gateway);
     RawPollCycle raw
         = RawPollCycle::overTcp(address->host.toStdString(), address->port, ModbusParams.Station);
     if (!raw.isOpen())
-        return fail("libmodbus cannot connect to " + gateway);
+        return BenchFailure("libmodbus cannot connect to " + gateway);
     PollLoops loops = pollLoops(window, raw);
 
     std::printf("Poll cycle (read 1024..1026, read 768, read 769) over Modbus TCP: the tool "
                 "against raw libmodbus on the same server, %s\n\nValues unchanged\n",
                 qPrintable(gateway));
     if (!warmUp(loops, warmUpCycles))
-        return fail("a warm-up cycle failed");
+        return BenchFailure("a warm-up cycle failed");
     if (const auto mismatch = displayMismatch(window, sim))
-        return fail(*mismatch);
+        return BenchFailure(*mismatch);
     const auto unchanged = measure(loops, rounds, batch, secondsOf(seconds));
     if (!unchanged)
-        return fail("a cycle failed during the run");
+        return BenchFailure("a cycle failed during the run");
 
     const std::array<Target, 1> targets { { { "values unchanged, Modbus TCP loopback", 1.5,
                                               toolOverRaw(*unchanged) } } };

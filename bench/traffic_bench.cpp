@@ -46,12 +46,6 @@ struct Target
     bool met() const { return value <= limit; }
 };
 
-int fail(const QString &what)
-{
-    std::fprintf(stderr, "traffic_bench: %s\n", qPrintable(what));
-    return 1;
-}
-
 // Resident memory of this process, KiB.
 long residentKiB()
 {
@@ -132,8 +126,7 @@ double markerNanoseconds()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferOffscreen();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const auto [rounds, seconds]
@@ -143,7 +136,7 @@ int main(int argc, char *argv[])
 
     PollRig rig;
     if (const auto failure = rig.start("sim"))
-        return fail(*failure);
+        return BenchFailure(*failure);
     PollWindow &window = rig.window();
     const invoke_modb_fn library = LinkLibrary().invoke_modb;
     TTrafficMonitor monitor;
@@ -156,7 +149,7 @@ int main(int argc, char *argv[])
         states.enter(state);
         for (int i = 0; i < warmUpCycles; ++i) {
             if (!window.cycle())
-                return fail("a warm-up cycle failed");
+                return BenchFailure("a warm-up cycle failed");
         }
     }
     std::array<Tally, 3> totals;
@@ -166,7 +159,7 @@ int main(int argc, char *argv[])
                      std::chrono::duration_cast<BenchClock::duration>(
                          std::chrono::duration<double>(seconds)),
                      tallies))
-            return fail("a cycle failed during the run");
+            return BenchFailure("a cycle failed during the run");
         std::printf("  round %2d: closed %6.0f, recording %6.0f, open %6.0f cycles/s\n", round + 1,
                     tallies[Closed].perSecond(), tallies[Recording].perSecond(),
                     tallies[Open].perSecond());
@@ -185,7 +178,8 @@ int main(int argc, char *argv[])
     if (parser.isSet("grab")) {
         states.enter(Open);
         if (!monitor.grab().save(parser.value("grab")))
-            return fail("the picture of the monitor cannot be saved to " + parser.value("grab"));
+            return BenchFailure("the picture of the monitor cannot be saved to "
+                                + parser.value("grab"));
         states.enter(Closed);
     }
 

@@ -31,12 +31,6 @@ constexpr int redraws = 10;
 // A poll every 4 ms for an hour: the ring full.
 constexpr qint64 fullRingPeriodMs = 4;
 
-int fail(const QString &what)
-{
-    std::fprintf(stderr, "trend_bench: %s\n", qPrintable(what));
-    return 1;
-}
-
 BenchClock::duration secondsOf(double seconds)
 {
     return std::chrono::duration_cast<BenchClock::duration>(std::chrono::duration<double>(seconds));
@@ -51,8 +45,7 @@ double secondsSince(BenchClock::time_point start)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferOffscreen();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const auto [rounds, seconds]
@@ -61,7 +54,7 @@ int main(int argc, char *argv[])
 
     PollRig rig;
     if (const auto failure = rig.start("sim"))
-        return fail(*failure);
+        return BenchFailure(*failure);
     PollWindow &window = rig.window();
 
     TTrendWindow trend;
@@ -83,7 +76,7 @@ int main(int argc, char *argv[])
     for (Contender &loop : loops) {
         for (int i = 0; i < warmUpCycles; ++i) {
             if (!loop.cycle())
-                return fail("a warm-up cycle failed");
+                return BenchFailure("a warm-up cycle failed");
         }
     }
     std::printf("Poll cycle against vk280-sim on a pty, alone and feeding a closed trend window "
@@ -94,7 +87,7 @@ int main(int argc, char *argv[])
         for (Contender &loop : loops)
             loop.tally = {};
         if (!takeTurns(loops, batch, secondsOf(seconds)))
-            return fail("a cycle failed during the run");
+            return BenchFailure("a cycle failed during the run");
         ratios.push_back(loops[1].tally.secondsEach() / loops[0].tally.secondsEach());
         std::printf("  round %2d: alone %6.0f, with the sink %6.0f cycles/s; ratio %.3f\n",
                     round + 1, loops[0].tally.perSecond(), loops[1].tally.perSecond(),
@@ -130,7 +123,7 @@ int main(int argc, char *argv[])
     PollSample sample = samples.back();
 
     if (!recorder.Start(rig.filePath("poll.csv")))
-        return fail("the recorder cannot start: " + recorder.errorString());
+        return BenchFailure("the recorder cannot start: " + recorder.errorString());
     start = BenchClock::now();
     for (int i = 0; i < recorderLines; ++i) {
         sample.time = sample.time.addMSecs(fullRingPeriodMs);

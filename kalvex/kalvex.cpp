@@ -244,11 +244,11 @@ int64_t monotonicUs()
 // The reply is held to what libmodbus holds a reply to: station, function, length, check. A
 // write's reply must also echo the request's first register and count: matched by its count
 // alone, a late acknowledgement of an earlier write of as many registers would pass for this
-// one's. Each returns count, or -1 with errno set as libmodbus sets it.
+// one's.
 
-// Builds the request and writes it to the line.
-int sendRtuRequest(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
-                   const uint16_t *data, RtuRequest &request)
+// Builds the request and writes it to the line; false, with errno set, when it could not.
+bool sendRtuRequest(uint8_t station, uint8_t function, uint16_t first, uint16_t count,
+                    const uint16_t *data, RtuRequest &request)
 {
     int &length = request.length;
     length = 0;
@@ -268,10 +268,11 @@ int sendRtuRequest(uint8_t station, uint8_t function, uint16_t first, uint16_t c
     request.bytes[length + 1] = uint8_t(crc >> 8);
 
     request.sentUs = monotonicUs();
-    return modbus_send_raw_request(state.line, request.bytes, length) < 0 ? -1 : count;
+    return modbus_send_raw_request(state.line, request.bytes, length) >= 0;
 }
 
-// Reads the reply to a request sent, waiting at most timeoutMs for its first byte.
+// Reads the reply to a request sent, waiting at most timeoutMs for its first byte. Returns count,
+// or -1 with errno set as libmodbus sets it.
 int receiveReply(const RtuRequest &request, int timeoutMs, uint16_t count, uint16_t *data)
 {
     const kalvex::RtuReceipt reply
@@ -302,7 +303,7 @@ int rtuTransaction(uint8_t station, uint8_t function, uint16_t first, uint16_t c
                    uint16_t *data)
 {
     RtuRequest request;
-    if (sendRtuRequest(station, function, first, count, data, request) < 0)
+    if (!sendRtuRequest(station, function, first, count, data, request))
         return -1;
     return receiveReply(request, state.timeoutMs, count, data);
 }
@@ -333,6 +334,16 @@ int32_t takeSentRead(uint16_t *data)
     uint16_t dropped[MODBUS_MAX_READ_REGISTERS];
     const int rc = receiveReply(sent.request, timeoutMs, sent.count, data ? data : dropped);
     return resultOf(rc, errno, sent.count);
+}
+
+// Another request is about to go: the reply of the read sent ahead is waited for and dropped, so
+// that it cannot be taken for that request's.
+void dropSentRead()
+{
+    if (!state.sentRead)
+        return;
+    takeSentRead(nullptr);
+    lastFailure.reason = KALVEX_REASON_NONE;
 }
 
 int32_t transact(uint8_t station, uint8_t function, uint16_t first, uint16_t count, uint16_t *data)
@@ -428,14 +439,10 @@ int32_t KALVEX_CALL invoke_modb(uint8_t station, uint8_t function, uint16_t firs
         return KALVEX_INVALID_REQUEST;
     if (state.device.empty())
         return KALVEX_PORT_NOT_OPEN;
-    if (state.sentRead) {
-        const bool asked = station == state.sentRead->station && function == readHoldingRegisters
-            && first == state.sentRead->first && count == state.sentRead->count;
-        const int32_t code = takeSentRead(asked ? data : nullptr);
-        if (asked)
-            return code;
-        lastFailure.reason = KALVEX_REASON_NONE;
-    }
+    if (state.sentRead && station == state.sentRead->station && function == readHoldingRegisters
+        && first == state.sentRead->first && count == state.sentRead->count)
+        return takeSentRead(data);
+    dropSentRead();
     if (!prepareLine(lastFailure))
         return KALVEX_LINK_FAILURE;
     modbus_set_slave(state.line, station);
@@ -485,10 +492,7 @@ int32_t KALVEX_CALL kalvex_send_read(uint8_t station, uint16_t first, uint16_t c
     // A gateway's reply is tied to its request by libmodbus within one call.
     if (state.network)
         return KALVEX_UNSUPPORTED_FUNCTION;
-    if (state.sentRead) {
-        takeSentRead(nullptr);
-        lastFailure.reason = KALVEX_REASON_NONE;
-    }
+    dropSentRead();
     if (!prepareLine(lastFailure))
         return KALVEX_LINK_FAILURE;
     modbus_set_slave(state.line, station);
@@ -497,7 +501,7 @@ int32_t KALVEX_CALL kalvex_send_read(uint8_t station, uint16_t first, uint16_t c
     sent.first = first;
     sent.count = count;
     sent.timeoutMs = state.timeoutMs;
-    if (sendRtuRequest(station, readHoldingRegisters, first, count, nullptr, sent.request) < 0)
+    if (!sendRtuRequest(station, readHoldingRegisters, first, count, nullptr, sent.request))
         return resultOf(-1, errno, count);
     state.sentRead = sent;
     return 0;

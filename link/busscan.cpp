@@ -14,7 +14,6 @@ constexpr qint32 Speeds[] = { 2400, 4800, 9600, 19200, 28800, 38400, 57600, 1152
 constexpr quint8 ParityCount = 3;
 constexpr quint8 FirstStation = 1;
 constexpr quint8 LastStation = 247;
-constexpr quint8 ReadHoldingRegisters = 3;
 constexpr int LastExceptionCode = 8;
 constexpr quint8 NoLetter = 64;
 constexpr quint8 LetterCount = 26;
@@ -26,8 +25,9 @@ constexpr int OneRegisterExchangeBits = (8 + 7) * 11;
 qint32 probe(quint8 station, quint16 reg, quint16 &value)
 {
     quint16 word = 0;
-    const qint32 code = LinkLibrary().invoke_modb(station, ReadHoldingRegisters, reg, 1, &word);
-    NoteLinkTry(code, ReadHoldingRegisters, 1);
+    const qint32 code
+        = LinkLibrary().invoke_modb(station, FunctionReadHoldingRegisters, reg, 1, &word);
+    NoteLinkTry(code, FunctionReadHoldingRegisters, 1);
     if (code == 0)
         value = word;
     return code;

@@ -2,13 +2,12 @@
 #include "link/latereply.h"
 
 #include "link/commerror.h"
+#include "link/registers.h"
 #include "platform/clock.h"
 
 #include <map>
 
 namespace {
-constexpr quint8 FunctionReadHoldingRegisters = 3;
-
 // When the last failed read of each length returned, on the steady clock.
 std::map<quint16, qint64> &lastFailedRead()
 {

@@ -4,14 +4,13 @@
 #include "link/latereply.h"
 #include "link/linklibrary.h"
 #include "link/registeraccess.h"
+#include "link/registers.h"
 
 #include <array>
 #include <optional>
 #include <utility>
 
 namespace {
-constexpr quint8 FunctionReadHoldingRegisters = 3;
-
 struct SentAhead
 {
     quint8 station = 0;

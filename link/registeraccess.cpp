@@ -19,8 +19,6 @@
 #include <vector>
 
 namespace {
-constexpr quint8 FunctionReadHoldingRegisters = 3;
-constexpr quint8 FunctionWriteMultipleRegisters = 16;
 
 // An answer that kept changing: the read gives up as on a reply it cannot use.
 constexpr qint32 UnconfirmedAnswer = KALVEX_BAD_REPLY;

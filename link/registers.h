@@ -3,6 +3,10 @@
 
 #include <QtGlobal>
 
+// The two Modbus functions the link library carries.
+inline constexpr quint8 FunctionReadHoldingRegisters = 3;
+inline constexpr quint8 FunctionWriteMultipleRegisters = 16;
+
 // The module's holding registers, zero-based as passed to the link library. A block is always
 // transferred as one transaction of its count, in address order.
 

@@ -2,14 +2,13 @@
 #include "link/traffic.h"
 
 #include "link/linklibrary.h"
+#include "link/registers.h"
 
 #include <QDateTime>
 
 #include <chrono>
 
 namespace {
-constexpr quint8 FunctionRead = 3;
-constexpr quint8 FunctionWrite = 16;
 
 TrafficSink sink;
 TrafficClockHook clockHook;
@@ -49,14 +48,14 @@ int32_t KALVEX_CALL tap(uint8_t station, uint8_t function, uint16_t first, uint1
     record.count = count;
     record.tryNumber = currentTry;
     // The library reads the data of a write before it answers, so they are taken before.
-    if (function == FunctionWrite && data)
+    if (function == FunctionWriteMultipleRegisters && data)
         record.values.assign(data, data + count);
     const qint64 start = nowUs();
     pending = &record;
     record.code = library(station, function, first, count, data);
     pending = nullptr;
     record.durationUs = nowUs() - start;
-    if (function == FunctionRead && record.code == 0 && data)
+    if (function == FunctionReadHoldingRegisters && record.code == 0 && data)
         record.values.assign(data, data + count);
     if (sink)
         sink(record);

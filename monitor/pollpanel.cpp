@@ -25,7 +25,6 @@ constexpr int HeartbeatPeriod = 3000;
 constexpr int LostTimeout = 100;
 constexpr int ProbeAttempts = 2;
 // The probe reads the module flags alone.
-constexpr quint8 ProbeFunction = 3;
 constexpr quint16 ProbeCount = 1;
 
 const QColor Silver(192, 192, 192);
@@ -126,10 +125,11 @@ bool TPollPanel::LinkProbe()
 {
     quint16 discarded = 0;
     for (int attempt = 0; attempt < ProbeAttempts; ++attempt) {
-        const qint32 code = LinkLibrary().invoke_modb(ModbusParams.Station, ProbeFunction,
-                                                      RegModuleFlags, ProbeCount, &discarded);
+        const qint32 code
+            = LinkLibrary().invoke_modb(ModbusParams.Station, FunctionReadHoldingRegisters,
+                                        RegModuleFlags, ProbeCount, &discarded);
         // A failed probe's reply may still come, late, in place of a later read's.
-        NoteLinkTry(code, ProbeFunction, ProbeCount);
+        NoteLinkTry(code, FunctionReadHoldingRegisters, ProbeCount);
         if (code == 0)
             return true;
     }
