@@ -33,25 +33,54 @@ qint32 probe(quint8 station, quint16 reg, quint16 &value)
     return code;
 }
 
-// A module that gave its type code is there: a lost reply should not spoil its row.
-std::optional<quint16> readWithTries(quint8 station, quint16 reg)
+// The registers of a module that gave its type code, read one at a time. A lost reply should not
+// spoil its row, so each read has the link's tries. Once a try of this module has failed, its
+// reply may still come and stand in for a later read's (every read here is of one register, and
+// the reply carries no address): from then on a read counts when two answers in a row agree, and
+// after TryCount + 1 answers that never do, it gives up.
+class DetailReads
 {
-    for (quint16 tryNo = 0; tryNo < std::max<quint16>(ModbusParams.TryCount, 1); ++tryNo) {
-        quint16 value = 0;
-        if (probe(station, reg, value) == 0)
-            return value;
+public:
+    explicit DetailReads(quint8 station)
+        : station(station)
+    { }
+
+    std::optional<quint16> read(quint16 reg)
+    {
+        const int tries = std::max<quint16>(ModbusParams.TryCount, 1);
+        std::optional<quint16> previous;
+        int failed = 0;
+        int answers = 0;
+        while (failed < tries && answers <= tries) {
+            quint16 value = 0;
+            if (probe(station, reg, value) != 0) {
+                ++failed;
+                triesFailed = true;
+                previous.reset();
+                continue;
+            }
+            if (!triesFailed || previous == value)
+                return value;
+            previous = value;
+            ++answers;
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
-}
+
+private:
+    quint8 station;
+    bool triesFailed = false;
+};
 
 void readDetails(FoundModule &module)
 {
-    const auto number = readWithTries(module.station, RegRegistrationNumber);
+    DetailReads reads(module.station);
+    const auto number = reads.read(RegRegistrationNumber);
     if (number)
         module.registration = DecodeNumberCode(*number);
-    const auto station = readWithTries(module.station, RegModbusAddress);
-    const auto baud = station ? readWithTries(module.station, RegModbusBaud) : std::nullopt;
-    const auto parity = baud ? readWithTries(module.station, RegModbusParity) : std::nullopt;
+    const auto station = reads.read(RegModbusAddress);
+    const auto baud = station ? reads.read(RegModbusBaud) : std::nullopt;
+    const auto parity = baud ? reads.read(RegModbusParity) : std::nullopt;
     if (parity)
         module.own = ModuleLinkSettings { *station, qint32(*baud) * 100, *parity };
 }

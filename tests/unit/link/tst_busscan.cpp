@@ -4,6 +4,7 @@
 #include "link/busscan.h"
 #include "link/modbusparams.h"
 
+#include "fakelink.h"
 #include "modulefixture.h"
 
 #include <QTest>
@@ -63,6 +64,7 @@ private slots:
     void currentSettingAloneFindsOnlyWhatListensThere();
     void cancelEndsBeforeTheNextProbe();
     void exceptionAnswerTakesTheStation();
+    void lateReplyOfAFailedTryIsNotTakenForTheNextRegister();
     void portThatDoesNotOpenIsSkipped();
     void keepOwnSettingAnswers_data();
     void keepOwnSettingAnswers();
@@ -156,6 +158,43 @@ void TestBusScan::exceptionAnswerTakesTheStation()
     QVERIFY(!result.modules[0].registration);
     QVERIFY(!result.modules[0].own);
     QCOMPARE(fixture.transactions().size(), 3);
+}
+
+// A slow module: a detail read's try gives up, and the reply of the try after it comes only with
+// the next register's read (every read is of one register; the reply carries no address). The
+// scripted line answers in order, whatever is asked.
+void TestBusScan::lateReplyOfAFailedTryIsNotTakenForTheNextRegister()
+{
+    fakelink::Install();
+    ModbusParams = TModbusParams {};
+    ModbusParams.PortName = QStringLiteral("COM1");
+    constexpr quint16 B77 = 2 * 2048 + 77;
+    const fakelink::Reply noAnswer { KALVEX_NO_ANSWER, {} };
+    fakelink::Script({
+        { 0, { 18 } }, // type code
+        noAnswer,
+        { 0, { B77 } },
+        { 0, { B77 } }, // registration number
+        { 0, { B77 } },
+        { 0, { 1 } },
+        { 0, { 1 } }, // address, after the late registration
+        { 0, { 192 } },
+        { 0, { 192 } }, // baud
+        { 0, { 2 } },
+        { 0, { 2 } }, // parity
+    });
+    ScanRequest request { QStringLiteral("COM1"), { { 19200, 2 } } };
+    request.lastStation = 1;
+    const ScanResult result = ScanBus(request);
+
+    QCOMPARE(result.modules.size(), size_t(1));
+    const FoundModule &module = result.modules[0];
+    QCOMPARE(RegistrationText(*module.registration), QStringLiteral("B77"));
+    QVERIFY(module.own);
+    QCOMPARE(module.own->station, quint16(1));
+    QCOMPARE(module.own->baud, 19200);
+    QCOMPARE(module.own->parity, quint16(2));
+    QCOMPARE(fakelink::Calls().size(), 11);
 }
 
 void TestBusScan::portThatDoesNotOpenIsSkipped()
